@@ -1,0 +1,6 @@
+# FOLVANE_SANITIZE="address;undefined" or "thread" instruments every target.
+if(FOLVANE_SANITIZE)
+  string(REPLACE ";" "," _san "${FOLVANE_SANITIZE}")
+  add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${_san})
+endif()

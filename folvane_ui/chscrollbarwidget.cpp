@@ -1,0 +1,91 @@
+#include "folvane_ui/chscrollbarwidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+
+CHScrollbarWidget::CHScrollbarWidget(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    resize(485, 22);
+    resetThumbRect();
+}
+
+CHScrollbarWidget::~CHScrollbarWidget() = default;
+
+void CHScrollbarWidget::setContentWidth(int widest)
+{
+    if (widest <= 0) {
+        return;
+    }
+    // 235225 is 485 x 485: the thumb is to the bar what the view is to the widest row.
+    m_nThumbWidth = 235225 / widest;
+    m_nThumbX = 0;
+    m_rectThumb.moveLeft(0);
+    m_rectThumb.setWidth(m_nThumbWidth);
+    m_nPercent = 0;
+    update();
+}
+
+void CHScrollbarWidget::resetThumbRect()
+{
+    m_rectThumb = QRect(m_nThumbX, m_nThumbY, m_nThumbWidth, m_nThumbHeight);
+}
+
+void CHScrollbarWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_rectThumb.contains(event->pos())) {
+        m_nMoveCount = 0;
+        m_bDragging = true;
+        m_nPressOffset = event->pos().x() - m_rectThumb.x();
+    }
+}
+
+void CHScrollbarWidget::mouseReleaseEvent(QMouseEvent* /*event*/)
+{
+    m_bDragging = false;
+    update();
+}
+
+void CHScrollbarWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_bDragging) {
+        return;
+    }
+    ++m_nMoveCount;
+    const int p = event->pos().x();
+    const int w = m_rectThumb.width();
+    int left;
+    if (p <= m_nPressOffset) {
+        left = 0;
+    } else if (p <= m_nPressOffset - w + kTrack) {
+        left = p - m_nPressOffset;
+    } else {
+        left = kTrack - w;
+    }
+    if (left < 0) {
+        left = 0; // a thumb as wide as the track has no travel
+    }
+    m_rectThumb = QRect(left, m_rectThumb.y(), m_nThumbWidth, m_rectThumb.height());
+    const int travel = kTrack - w;
+    m_nPercent = travel > 0 ? left * 100 / travel : 0;
+    if (m_nMoveCount % 2 == 0) {
+        emit sig_barMove();
+        update();
+    }
+}
+
+void CHScrollbarWidget::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    const QColor bg(m_strBgColor);
+    painter.setPen(bg);
+    painter.setBrush(QBrush(bg, Qt::SolidPattern));
+    painter.drawRect(rect());
+
+    painter.setBrush(QBrush(QColor(m_strFillColor), Qt::SolidPattern));
+    painter.setPen(QPen(QBrush(QColor(m_strLineColor)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawRoundedRect(m_rectThumb, 4, 5, Qt::AbsoluteSize);
+}

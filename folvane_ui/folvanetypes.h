@@ -1,0 +1,19 @@
+#pragma once
+// The kinds of tree entries and which of them take a check mark.
+#include <cstdint>
+
+enum ENUM_NODE_TYPE : std::int32_t
+{
+    NODE_FILE = 0,      // leaf row
+    NODE_DIR = 1,       // holds at least one listable entry; the only expandable kind
+    NODE_EMPTY_DIR = 2, // nothing listable (also a missing folder or a link)
+    NODE_NET_DRIVE = 3, // mapped network drive on the root level; folder-like, not expandable
+    NODE_UNSET = 4      // not decided yet
+};
+
+enum ENUM_CHECK_MODE : std::int32_t
+{
+    CHECK_FILE_ONLY = 0,
+    CHECK_DIR_ONLY = 1,
+    CHECK_ALL = 2
+};

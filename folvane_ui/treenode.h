@@ -1,0 +1,38 @@
+#pragma once
+// The display node of one tree entry; it exists only while its parent is
+// expanded. A node owns its child nodes, never the records it points to.
+#include <QPixmap>
+#include <QString>
+#include <list>
+#include <memory>
+
+#include "folvane_ui/folvanetypes.h"
+#include "folvane_ui/treerecord.h"
+
+struct TreeNode;
+using TreeNodeList = std::list<std::unique_ptr<TreeNode>>;
+
+struct TreeNode
+{
+    int nDepth = 0;
+    QString strName;
+    QString strPath;
+    bool bExpanded = false;
+    bool bChecked = false;
+    bool bLoaded = false;
+    bool bHidden = false;
+    ENUM_NODE_TYPE eType = NODE_UNSET;
+    int nIconKind = 1; // 1: the file system's icon for strPath; 0: the Computer icon
+    bool bPartial = false;
+    TreeRecord* pRecord = nullptr; // held by the parent record's list, or by pOwnedRecord
+    TreeNode* pParent = nullptr;
+    std::unique_ptr<TreeNodeList> pChildren; // null until the node is given children
+    int nRowWidth = 485;
+
+    // A record that no parent record holds (made for a node that had none).
+    std::unique_ptr<TreeRecord> pOwnedRecord;
+
+    // The file system's icon, looked up once when the row is first bound.
+    QPixmap pixIcon;
+    bool bIconLooked = false;
+};

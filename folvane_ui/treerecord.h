@@ -1,0 +1,27 @@
+#pragma once
+// The lasting record of one tree entry: it keeps the marks, the expansion and
+// the cached listing while the folder above it is collapsed.
+#include <QFileInfoList>
+#include <QString>
+#include <list>
+#include <memory>
+
+#include "folvane_ui/folvanetypes.h"
+
+struct TreeRecord;
+// A record owns its children; the list order is the display order.
+using TreeRecordList = std::list<std::unique_ptr<TreeRecord>>;
+
+struct TreeRecord
+{
+    QString strName;
+    QString strPath;
+    bool bChecked = false;
+    bool bExpanded = false;
+    bool bPartial = false;
+    bool bHidden = false;
+    bool bLoaded = false;
+    ENUM_NODE_TYPE eType = NODE_UNSET;
+    std::unique_ptr<QFileInfoList> pEntries;  // the folder's listing as last read; null when none
+    std::unique_ptr<TreeRecordList> pChildren; // null until the entry is given children
+};

@@ -1,0 +1,212 @@
+#include "foundation/log.h"
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "foundation/exception.h"
+#include "foundation/file.h"
+#include "foundation/filepath.h"
+#include "foundation/ztime.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+namespace ZT {
+
+std::atomic<int> Log::s_encoding{2};
+std::atomic<bool> Log::s_writeBom{true};
+std::atomic<bool> Log::s_timeStamp{true};
+std::atomic<std::uint32_t> Log::s_maxSize{10000000};
+std::atomic<std::uint32_t> Log::s_stageCount{0};
+int Log::s_outCounter = 20;
+int Log::s_errCounter = 20;
+Log* Log::s_instance = nullptr;
+
+namespace {
+
+// Several threads may write at once: each line is written whole, and the
+// singleton, the counters and the rotation change only under this lock.
+std::recursive_mutex& WriterLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+void PrintOut(const std::wstring& text) { platform::WriteStdOut(text + L"\n"); }
+void PrintErr(const std::wstring& text) { platform::WriteStdErr(text + L"\n"); }
+
+std::wstring FailureText(const wchar_t* head, const SystemException& e)
+{
+    return std::wstring(head) + e.GetErrMsg() + L". ErrNum:" + std::to_wstring(e.GetErrNum());
+}
+
+// A log that cannot be deleted is reported, and the line is still written:
+// dropping it would lose the very line that found the file too large.
+void RotateReporting(const File* file, const wchar_t* head)
+{
+    try {
+        Log::RenameStageFiles(file);
+    } catch (SystemException& e) {
+        PrintErr(FailureText(head, e));
+    }
+}
+
+} // namespace
+
+Log::Log()
+    : m_pOutFile(new File(FilePath(L"./Log.out"))), m_pErrFile(new File(FilePath(L"./Log.err"))),
+      m_strBaseName(L"./Log")
+{
+}
+
+Log::~Log() = default;
+
+Log* Log::GetInstance()
+{
+    std::lock_guard<std::recursive_mutex> guard(WriterLock());
+    if (!s_instance) {
+        try {
+            s_instance = new Log();
+        } catch (SystemException& e) {
+            PrintOut(std::wstring(L"GetInstance() fails. ErrMsg:") + e.GetErrMsg() + L"ErrNum:" +
+                     std::to_wstring(e.GetErrNum()));
+        } catch (Error& e) {
+            PrintOut(std::wstring(L"GetInstance() fails. ErrMsg:") + e.GetErrMsg());
+        }
+    }
+    return s_instance;
+}
+
+bool Log::WriteOutLog(const wchar_t* message) { return WriteOut(message, GetTimeStamp()); }
+
+bool Log::WriteOutLogNoStamp(const wchar_t* message) { return WriteOut(message, false); }
+
+bool Log::WriteOut(const wchar_t* message, bool stamp)
+{
+    if (!message) {
+        PrintErr(L"Invalid Parameters.");
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(WriterLock());
+    Log* log = GetInstance();
+    if (!log) {
+        PrintErr(L"GetInstance fails.");
+        return false;
+    }
+    try {
+        if (s_outCounter >= 20) {
+            if (log->m_pOutFile->Size() > s_maxSize.load()) {
+                RotateReporting(log->m_pOutFile.get(), L"Log::WriteOutLog(const wchar_t*) fails. ErrMsg:");
+            }
+            s_outCounter = 0;
+        }
+        ++s_outCounter;
+
+        const Time now = Time::Now();
+        std::wstring line;
+        if (stamp) {
+            line = fmt::format(L"[{0}-{1}-{2} {3}:{4}:{5}.{6}][{7}:{8}] ", now.year, now.month, now.day,
+                               now.hour, now.minute, now.second, now.milliseconds,
+                               platform::CurrentProcessId(), platform::CurrentThreadId());
+        }
+        line += message;
+        const std::vector<ZString> lines{line};
+        return log->m_pOutFile->AppendAllLines(lines, s_writeBom.load(),
+                                               static_cast<ENUM_FILE_ENCODING>(s_encoding.load()));
+    } catch (SystemException& e) {
+        PrintErr(FailureText(L"Log::WriteOutLog(const wchar_t*) fails. ErrMsg:", e));
+        return false;
+    }
+}
+
+bool Log::WriteErrLog(const wchar_t* message)
+{
+    if (!message) {
+        PrintErr(L"ZT::Log::WriteErrLog(const wchar_t*)Invalid Parameters.");
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(WriterLock());
+    Log* log = GetInstance();
+    if (!log) {
+        PrintErr(L"GetInstance fails.");
+        return false;
+    }
+    try {
+        if (s_errCounter >= 20) {
+            if (log->m_pErrFile->Size() > s_maxSize.load()) {
+                RotateReporting(log->m_pErrFile.get(), L"ZT::Log::WriteErrLog(const wchar_t*) fails. ErrMsg:");
+            }
+            s_errCounter = 0;
+        }
+        ++s_errCounter;
+
+        const Time now = Time::Now();
+        std::wstringstream line;
+        if (GetTimeStamp()) {
+            line << L"[" << now.year << L"-" << now.month << L"-" << now.day << L" " << now.hour << L":"
+                 << now.minute << L":" << now.second << L"] ";
+        }
+        line << message;
+        const std::vector<ZString> lines{line.str()};
+        return log->m_pErrFile->AppendAllLines(lines, s_writeBom.load(),
+                                               static_cast<ENUM_FILE_ENCODING>(s_encoding.load()));
+    } catch (SystemException& e) {
+        PrintErr(FailureText(L"ZT::Log::WriteErrLog(const wchar_t*) fails. ErrMsg:", e));
+        return false;
+    }
+}
+
+void Log::RenameStageFiles(const File* file)
+{
+    if (!file) {
+        throw Error(L"Log::RenameStageFiles(const File *)#Inavlid Parameters.");
+    }
+    std::lock_guard<std::recursive_mutex> guard(WriterLock());
+    const ZString path = file->GetFilePath().GetFullPath();
+    const ZString name = file->GetFilePath().GetFileName();
+    const std::uint32_t stages = s_stageCount.load();
+    for (std::uint32_t n = stages; n >= 1; --n) {
+        try {
+            if (n == stages) {
+                File last(FilePath((path + L"." + std::to_wstring(n)).c_str()));
+                if (last.Exists()) {
+                    last.Delete();
+                }
+            }
+            const ZString source = n == 1 ? path : path + L"." + std::to_wstring(n - 1);
+            File from(FilePath(source.c_str()));
+            if (from.Exists()) {
+                from.Rename(name + L"." + std::to_wstring(n));
+            }
+        } catch (SystemException& e) {
+            PrintOut(FailureText(L"Log::RenameStageFiles(const File *) fails. ErrMsg:", e));
+        }
+    }
+    if (stages == 0) {
+        File(FilePath(path.c_str())).Delete();
+    }
+}
+
+void Log::SetLogName(std::wstring name)
+{
+    std::lock_guard<std::recursive_mutex> guard(WriterLock());
+    Log* log = GetInstance();
+    if (!log) {
+        PrintErr(L"GetInstance fails.");
+        return;
+    }
+    log->m_strBaseName = name;
+    log->m_pOutFile->SetFilePath(name + L".out");
+    log->m_pErrFile->SetFilePath(name + L".err");
+}
+
+void Log::SetEncoding(int code) { s_encoding.store(code); }
+void Log::SetWriteBom(bool mark) { s_writeBom.store(mark); }
+void Log::SetMaxSize(std::uint32_t bytes) { s_maxSize.store(bytes); }
+void Log::SetStageCount(std::uint32_t count) { s_stageCount.store(count); }
+void Log::SetTimeStamp(bool on) { s_timeStamp.store(on); }
+bool Log::GetTimeStamp() { return s_timeStamp.load(); }
+
+} // namespace ZT

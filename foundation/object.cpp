@@ -1,0 +1,7 @@
+#include "foundation/object.h"
+
+namespace ZT {
+
+Object::~Object() = default;
+
+} // namespace ZT

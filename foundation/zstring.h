@@ -1,0 +1,18 @@
+#pragma once
+// Multibyte text in the process locale's charset, to wide text.
+#include <string>
+
+namespace ZT {
+
+class String
+{
+public:
+    // Up to the first NUL; what does not convert becomes U+FFFD.
+    static std::wstring MbcsToWString(const std::string& text);
+    static std::wstring MbcsToWStringNoThrow(const std::string& text);
+    // Converts into the caller's buffer (null buffer or count 0: measures).
+    // Returns the wide characters written or needed, terminator included; 0 when the buffer is too small.
+    static int MbcsToWChar(const char* text, wchar_t* buffer, int bufferCount);
+};
+
+} // namespace ZT

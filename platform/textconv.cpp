@@ -1,0 +1,224 @@
+#include "platform/textconv.h"
+
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <locale.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+char32_t Sanitize(wchar_t c)
+{
+    const auto cp = static_cast<std::uint32_t>(c);
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+        return kReplacement;
+    }
+    return static_cast<char32_t>(cp);
+}
+
+void AppendUtf8(std::string* out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+void AppendUnit(std::string* out, std::uint32_t unit)
+{
+    out->push_back(static_cast<char>(unit & 0xFF));
+    out->push_back(static_cast<char>((unit >> 8) & 0xFF));
+}
+
+// The environment's locale, made once; the process's own setlocale is not touched.
+locale_t EnvironmentLocale()
+{
+    static const locale_t loc = [] {
+        locale_t l = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (!l) {
+            l = ::newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+        }
+        return l;
+    }();
+    return loc;
+}
+
+class LocaleScope
+{
+public:
+    LocaleScope() : m_old(::uselocale(EnvironmentLocale())) {}
+    ~LocaleScope() { ::uselocale(m_old); }
+
+private:
+    locale_t m_old;
+};
+
+} // namespace
+
+std::string WideToUtf8(const wchar_t* text, std::size_t count)
+{
+    std::string out;
+    if (!text) {
+        return out;
+    }
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        AppendUtf8(&out, Sanitize(text[i]));
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(const char* text, std::size_t length)
+{
+    std::wstring out;
+    if (!text) {
+        return out;
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < length) {
+        const unsigned char b = s[i];
+        std::size_t need = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (b < 0x80) {
+            out.push_back(static_cast<wchar_t>(b));
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            need = 1, cp = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            need = 2, cp = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            need = 3, cp = b & 0x07, min = 0x10000;
+        } else {
+            out.push_back(static_cast<wchar_t>(kReplacement));
+            ++i;
+            continue;
+        }
+        std::size_t j = 1;
+        for (; j <= need && i + j < length && (s[i + j] & 0xC0) == 0x80; ++j) {
+            cp = (cp << 6) | (s[i + j] & 0x3F);
+        }
+        if (j <= need || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(static_cast<wchar_t>(kReplacement));
+            i += j;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(cp));
+        i += need + 1;
+    }
+    return out;
+}
+
+std::string WideToUtf16Le(const wchar_t* text, std::size_t count)
+{
+    std::string out;
+    if (!text) {
+        return out;
+    }
+    out.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char32_t cp = Sanitize(text[i]);
+        if (cp >= 0x10000) {
+            const std::uint32_t v = cp - 0x10000;
+            AppendUnit(&out, 0xD800 + (v >> 10));
+            AppendUnit(&out, 0xDC00 + (v & 0x3FF));
+        } else {
+            AppendUnit(&out, cp);
+        }
+    }
+    return out;
+}
+
+std::wstring Utf16LeToWide(const char* bytes, std::size_t length)
+{
+    std::wstring out;
+    if (!bytes) {
+        return out;
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+    const std::size_t units = length / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::uint32_t u = s[2 * i] | (s[2 * i + 1] << 8);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
+            const std::uint32_t low = s[2 * i + 2] | (s[2 * i + 3] << 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)));
+                ++i;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            out.push_back(static_cast<wchar_t>(kReplacement));
+        } else {
+            out.push_back(static_cast<wchar_t>(u));
+        }
+    }
+    return out;
+}
+
+std::string WideToLocale(const wchar_t* text, std::size_t count)
+{
+    std::string out;
+    if (!text) {
+        return out;
+    }
+    LocaleScope scope;
+    char buffer[MB_LEN_MAX];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::mbstate_t state{};
+        const std::size_t n = std::wcrtomb(buffer, text[i], &state);
+        if (n == static_cast<std::size_t>(-1)) {
+            out.push_back('?');
+        } else {
+            out.append(buffer, n);
+        }
+    }
+    return out;
+}
+
+std::wstring LocaleToWide(const char* text, std::size_t length)
+{
+    std::wstring out;
+    if (!text) {
+        return out;
+    }
+    LocaleScope scope;
+    std::mbstate_t state{};
+    std::size_t i = 0;
+    while (i < length) {
+        wchar_t c = 0;
+        const std::size_t n = std::mbrtowc(&c, text + i, length - i, &state);
+        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+            out.push_back(static_cast<wchar_t>(kReplacement));
+            state = std::mbstate_t{};
+            ++i;
+        } else if (n == 0) {
+            out.push_back(L'\0');
+            ++i;
+        } else {
+            out.push_back(c);
+            i += n;
+        }
+    }
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// Text conversions. Wide text is one code point per wchar_t here; bytes that
+// leave the process are encoded explicitly.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Exact UTF-8; a lone surrogate or a value above U+10FFFF becomes U+FFFD.
+std::string WideToUtf8(const wchar_t* text, std::size_t count);
+// Invalid sequences become U+FFFD.
+std::wstring Utf8ToWide(const char* text, std::size_t length);
+
+// UTF-16LE bytes, with surrogate pairs above U+FFFF.
+std::string WideToUtf16Le(const wchar_t* text, std::size_t count);
+// Pairs are joined; a lone surrogate becomes U+FFFD; an odd last byte is dropped.
+std::wstring Utf16LeToWide(const char* bytes, std::size_t length);
+
+// The charset of the environment's locale (LC_ALL / LC_CTYPE / LANG), one
+// character at a time, "?" for what it cannot represent.
+std::string WideToLocale(const wchar_t* text, std::size_t count);
+// Bytes that are not a character of the charset become U+FFFD.
+std::wstring LocaleToWide(const char* text, std::size_t length);
+
+} // namespace platform
