@@ -1,5 +1,6 @@
 #pragma once
-// The kinds of tree entries and which of them take a check mark.
+// The kinds of tree entries. Which of them take a check mark (ENUM_CHECK_MODE)
+// is part of the host's interface, in cfolvaneinterface.h.
 #include <cstdint>
 
 enum ENUM_NODE_TYPE : std::int32_t
@@ -9,11 +10,4 @@ enum ENUM_NODE_TYPE : std::int32_t
     NODE_EMPTY_DIR = 2, // nothing listable (also a missing folder or a link)
     NODE_NET_DRIVE = 3, // mapped network drive on the root level; folder-like, not expandable
     NODE_UNSET = 4      // not decided yet
-};
-
-enum ENUM_CHECK_MODE : std::int32_t
-{
-    CHECK_FILE_ONLY = 0,
-    CHECK_DIR_ONLY = 1,
-    CHECK_ALL = 2
 };

@@ -80,6 +80,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int sliceCount() const;
     int sliceWidth() const;
 
     QTimer* m_pTimer = nullptr;

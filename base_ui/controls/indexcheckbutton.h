@@ -3,6 +3,7 @@
 // to its parent after a click and, when built with an index, reports clicks
 // as clicked(bool, int) so one receiver can serve a row of boxes.
 #include <QCheckBox>
+#include <QPointer>
 #include <QString>
 
 class CIndexCheckButton : public QCheckBox
@@ -29,5 +30,5 @@ public slots:
 
 private:
     int m_nIndex = 0;
-    QWidget* m_pFocusWidget;
+    QPointer<QWidget> m_pFocusWidget; // the constructor's parent
 };

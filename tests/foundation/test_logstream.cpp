@@ -5,6 +5,7 @@
 
 #include "child_process.h"
 #include "foundation/log.h"
+#include "foundation/exception.h"
 #include "foundation/logstream.h"
 #include "foundation/zstring.h"
 #include "platform/textconv.h"

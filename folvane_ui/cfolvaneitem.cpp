@@ -1,0 +1,288 @@
+#include "folvane_ui/cfolvaneitem.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+#include <QToolTip>
+
+#include "folvane_ui/cfolvaneinterface.h"
+#include "folvane_ui/treenode.h"
+
+namespace {
+
+constexpr int kRowWidth = 485;
+constexpr int kRowHeight = 22;
+
+// Names come from the file system: never let Qt read one as rich text.
+QString plainToolTip(const QString& text)
+{
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void fillRect(QPainter& painter, const QRect& rect, const QColor& color)
+{
+    painter.setPen(color);
+    painter.setBrush(QBrush(color, Qt::SolidPattern));
+    painter.drawRect(rect);
+}
+
+} // namespace
+
+CFolvaneItem::CFolvaneItem(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint)
+{
+    setMouseTracking(true);
+    resize(kRowWidth, kRowHeight);
+    initPixmaps();
+}
+
+CFolvaneItem::~CFolvaneItem()
+{
+    showLoading(false);
+}
+
+void CFolvaneItem::initPixmaps()
+{
+    m_rectExpand = QRect(23, 6, 11, 11);
+    m_rectCheck = QRect(m_rectExpand.x() + 11 + 8, 5, 13, 13);
+    m_rectIcon = QRect(m_rectCheck.x() + 13 + 4, 4, 16, 16);
+    m_rectText = QRect(m_rectIcon.x() + 16 + 5, 4, width() - m_rectIcon.x() - 16, 18);
+
+    m_pixShrink.load(QStringLiteral(":/image/pix_shrink.png"));
+    m_pixOpen.load(QStringLiteral("://image/pix_open.png"));
+    m_pixChecked.load(QStringLiteral("://image/checBox_select.png"));
+    m_pixUnchecked.load(QStringLiteral("://image/checBox_normal.png"));
+    m_pixPartial.load(QStringLiteral("://image/pix_relation.png"));
+    m_pixFile.load(QStringLiteral("://image/pix_custom_file.png"));
+    m_pixDir.load(QStringLiteral("://image/pix_custom_dir.png"));
+    m_pixShare.load(QStringLiteral("://image/pix_share_dir.png"));
+
+    m_font = QApplication::font();
+    m_font.setPixelSize(12);
+
+    m_pixComputer = m_iconProvider.icon(QFileIconProvider::Computer).pixmap(16, 16);
+}
+
+bool CFolvaneItem::hasCheckPlace() const
+{
+    return m_nMultiSelect == 1 && (m_nCheckMode != CHECK_FILE_ONLY || m_nRowType == NODE_FILE);
+}
+
+bool CFolvaneItem::isCheckable() const
+{
+    switch (m_nCheckMode) {
+    case CHECK_ALL:
+        return true;
+    case CHECK_FILE_ONLY:
+        return m_nRowType == NODE_FILE;
+    case CHECK_DIR_ONLY:
+        return m_nRowType == NODE_DIR || m_nRowType == NODE_EMPTY_DIR || m_nRowType == NODE_NET_DRIVE;
+    default:
+        return false;
+    }
+}
+
+void CFolvaneItem::updateRects()
+{
+    const int x0 = m_nIndentBase + m_nIndentStep * m_nDepth;
+    m_rectExpand = QRect(x0, 6, 11, 11);
+    m_rectCheck = QRect(x0 + 19, 5, 13, 13);
+    m_rectIcon = hasCheckPlace() ? QRect(x0 + 36, 4, 16, 16) : QRect(x0 + 19, 4, 16, 16);
+    m_nTextWidth = QFontMetrics(font()).boundingRect(m_strText).width();
+    const int w = m_nMultiSelect == 1 ? m_nTextWidth + 5 : m_nTextWidth;
+    m_rectText = QRect(m_rectIcon.x() + 21, 4, w, 18);
+}
+
+void CFolvaneItem::setNode(TreeNode* node, int row)
+{
+    if (node == nullptr) {
+        return;
+    }
+    m_bChecked = node->bChecked;
+    m_bExpanded = node->bExpanded;
+    m_strText = node->strName;
+    m_strToolTip = node->strName;
+    m_nDepth = node->nDepth;
+    m_nRowType = node->eType;
+    m_nCollapsed = node->bExpanded ? 0 : 1;
+    m_nCheckState = node->bPartial ? 2 : (node->bChecked ? 1 : 0);
+
+    if (node->nIconKind == 1) {
+        // The provider is asked once per node, and only about paths that exist.
+        if (!node->bIconLooked) {
+            node->bIconLooked = true;
+            const QFileInfo info(node->strPath);
+            if (info.exists()) {
+                const QIcon icon = m_iconProvider.icon(info);
+                if (!icon.isNull()) {
+                    node->pixIcon = icon.pixmap(16, 16, QIcon::Normal, QIcon::Off);
+                }
+            }
+        }
+        m_pixIcon = node->pixIcon;
+        if (m_pixIcon.isNull()) {
+            m_pixIcon = node->eType == NODE_FILE        ? m_pixFile
+                        : node->eType == NODE_NET_DRIVE ? m_pixShare
+                                                        : m_pixDir;
+        }
+    } else {
+        m_pixIcon = m_pixComputer;
+    }
+
+    m_nRow = row;
+    m_bWide = node->nRowWidth > kRowWidth;
+    updateRects();
+    update();
+}
+
+void CFolvaneItem::showLoading(bool on)
+{
+    delete m_pLoadingLabel;
+    m_pLoadingLabel = nullptr;
+    m_pLoadingMovie.reset();
+    if (!on) {
+        return;
+    }
+    m_pLoadingMovie = std::make_unique<QMovie>(QStringLiteral("://image/pix_loading.gif"));
+    m_pLoadingLabel = new QLabel(this);
+    m_pLoadingLabel->setMovie(m_pLoadingMovie.get());
+    m_pLoadingLabel->setGeometry(m_rectExpand.x() - 20, m_rectExpand.y(), 16, 16);
+    m_pLoadingMovie->start();
+    m_pLoadingLabel->show();
+}
+
+void CFolvaneItem::changeCheckState()
+{
+    if (!isCheckable()) {
+        return;
+    }
+    if (m_bChecked) {
+        m_bChecked = false;
+        m_nCheckState = 0;
+        emit sig_setCheck(false, m_nRow);
+    } else {
+        m_bChecked = true;
+        m_nCheckState = 1;
+        emit sig_setCheck(true, m_nRow);
+    }
+    update(m_rectCheck);
+}
+
+void CFolvaneItem::changeExpandState()
+{
+    m_bExpanded = !m_bExpanded;
+    emit sig_currentPath(m_bExpanded, m_nRow, m_nIndex);
+}
+
+int CFolvaneItem::calcRowWidth(const TreeNode* node, int multiSelect, int checkMode, const QFont& font)
+{
+    if (node == nullptr) {
+        return kRowWidth;
+    }
+    const int t = QFontMetrics(font).boundingRect(node->strName).width();
+    const int d = node->nDepth;
+    int width;
+    if (multiSelect != 1) {
+        width = 21 * d + 68 + t;
+    } else if (checkMode != CHECK_FILE_ONLY || node->eType == NODE_FILE) {
+        width = 21 * d + 85 + t;
+    } else {
+        width = 21 * d + 68 + t;
+    }
+    return width < kRowWidth ? kRowWidth : width;
+}
+
+void CFolvaneItem::mousePressEvent(QMouseEvent* event)
+{
+    if (m_bDisabled) {
+        return;
+    }
+    const QPoint pos = event->pos();
+    if (m_rectExpand.contains(pos) && m_nRowType == NODE_DIR) {
+        changeExpandState();
+    } else if (hasCheckPlace() && m_rectCheck.contains(pos)) {
+        // Without a check-box place the icon covers that spot, and a press there is one on the icon.
+        changeCheckState();
+    } else if (m_rectIcon.contains(pos)) {
+        changeCheckState();
+        emit sig_singlePath(m_nRow);
+        update(m_rectText);
+    } else if (m_rectText.contains(pos)) {
+        if (m_nMultiSelect != 0) {
+            changeCheckState();
+        }
+        emit sig_singlePath(m_nRow);
+        update(m_rectText);
+    }
+}
+
+void CFolvaneItem::mouseReleaseEvent(QMouseEvent* /*event*/) {}
+
+void CFolvaneItem::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_bDisabled) {
+        return;
+    }
+    const QPoint pos = event->pos();
+    if (m_nRowType == NODE_DIR && (m_rectIcon.contains(pos) || m_rectText.contains(pos))) {
+        changeExpandState();
+    }
+}
+
+void CFolvaneItem::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_bWide && m_rectText.contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), plainToolTip(m_strToolTip), this);
+    } else {
+        QToolTip::hideText();
+    }
+}
+
+void CFolvaneItem::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setFont(m_font);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor bg(m_strBgColor);
+    fillRect(painter, rect(), bg);
+
+    if (m_nRowType == NODE_DIR || m_nRowType == NODE_UNSET) {
+        painter.drawPixmap(m_rectExpand, m_nCollapsed == 1 ? m_pixOpen : m_pixShrink);
+    } else {
+        fillRect(painter, m_rectExpand, bg);
+    }
+
+    bool showBox = false;
+    if (m_nMultiSelect == 1) {
+        if (m_nCheckMode == CHECK_ALL) {
+            showBox = true;
+        } else if (m_nCheckMode == CHECK_FILE_ONLY) {
+            showBox = m_nRowType == NODE_FILE;
+        } else {
+            showBox =
+                m_nRowType == NODE_DIR || m_nRowType == NODE_EMPTY_DIR || m_nRowType == NODE_NET_DRIVE;
+        }
+    }
+    if (showBox) {
+        const QPixmap& box =
+            m_nCheckState == 2 ? m_pixPartial : (m_nCheckState == 1 ? m_pixChecked : m_pixUnchecked);
+        painter.drawPixmap(m_rectCheck, box);
+    } else {
+        fillRect(painter, m_rectCheck, bg);
+    }
+
+    painter.drawPixmap(m_rectIcon, m_pixIcon);
+
+    if (m_bSelected) {
+        fillRect(painter, QRect(m_rectText.x(), m_rectText.y(), m_nTextWidth, m_rectText.height()),
+                 QColor(m_strSelectColor));
+    }
+
+    painter.setPen(QColor(m_strTextColor));
+    painter.drawText(m_rectText, Qt::AlignVCenter | Qt::AlignLeft, m_strText);
+}

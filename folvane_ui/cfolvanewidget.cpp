@@ -1,0 +1,313 @@
+#include "folvane_ui/cfolvanewidget.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QSysInfo>
+#include <cerrno>
+#include <cstdlib>
+
+#include "base_ui/tools/controlsetting.h"
+#include "base_ui/tools/ztstringpool.h"
+#include "base_ui/utils/commonutils.h"
+#include "folvane_ui/cdisplayareawidget.h"
+#include "folvane_ui/cfolvaneitem.h"
+#include "folvane_ui/cfvtipsdialog.h"
+#include "folvane_ui/chscrollbarwidget.h"
+#include "folvane_ui/coperbar.h"
+#include "folvane_ui/ctitlebar.h"
+#include "foundation/log.h"
+#include "foundation/logstream.h"
+#include "foundation/thread.h"
+
+std::atomic<CFolvaneWidget*> g_pCurrentWidget{nullptr};
+std::atomic<bool> g_bStopLoad{false};
+
+namespace {
+
+constexpr int kItemCount = 21;
+
+} // namespace
+
+CFolvaneWidget::CFolvaneWidget(int showFiles, int checkMode, QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    m_nShowFiles = showFiles;
+    m_nCheckMode = checkMode;
+    m_nMultiSelect = 1;
+    construct();
+    setWindowIcon(QIcon(QStringLiteral(":/logo/logo_tray.ico")));
+    setAttribute(Qt::WA_MouseTracking);
+    setMaximumSize(500, 513);
+    setMinimumSize(500, 511);
+    resize(500, 512);
+    connect(this, &CFolvaneWidget::sig_addFininsh, this, &CFolvaneWidget::slt_addFinish);
+    initUI();
+}
+
+CFolvaneWidget::CFolvaneWidget(QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    m_nShowFiles = 1;
+    m_nCheckMode = 2;
+    m_nMultiSelect = 0;
+    construct();
+    setAttribute(Qt::WA_MouseTracking);
+    setMaximumSize(500, 513);
+    setMinimumSize(500, 511);
+    resize(500, 512);
+    connect(this, &CFolvaneWidget::sig_addFininsh, this, &CFolvaneWidget::slt_addFinish);
+}
+
+// The steps both constructors share before the window is set up.
+void CFolvaneWidget::construct()
+{
+    g_pCurrentWidget = this;
+    g_bStopLoad = false;
+    Load_Xml();
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+CFolvaneWidget::~CFolvaneWidget()
+{
+    if (m_pTipsDialog != nullptr) {
+        m_pTipsDialog->reject();
+        delete m_pTipsDialog;
+        m_pTipsDialog = nullptr;
+    }
+    g_bStopLoad = true;
+    // A thread that was just started may still read as idle: always wait.
+    if (m_pLoadThread) {
+        m_pLoadThread->Join();
+        m_pLoadThread.reset();
+    }
+    // Nothing may reach a dialog that is gone.
+    CFolvaneWidget* self = this;
+    g_pCurrentWidget.compare_exchange_strong(self, nullptr);
+}
+
+QString CFolvaneWidget::settingsFileForHostDir(const QString& hostDir)
+{
+    const int at = hostDir.lastIndexOf(QStringLiteral("RiDudoz"), -1, Qt::CaseSensitive);
+    if (at >= 0) {
+        return hostDir.left(at) + QStringLiteral("/UiCommonSetting.ini");
+    }
+    return QStringLiteral("%1/UiCommonSetting.ini").arg(hostDir);
+}
+
+QString CFolvaneWidget::tablePathForLanguage(const QString& language)
+{
+    if (language == QLatin1String("Chinese")) {
+        return QStringLiteral("://configs/Chinese/xml-folvane-text.xml");
+    }
+    if (language == QLatin1String("Complex")) {
+        return QStringLiteral("://configs/TradChinese/xml-folvane-text.xml");
+    }
+    return QStringLiteral("://configs/English/xml-folvane-text.xml");
+}
+
+void CFolvaneWidget::Load_Xml()
+{
+    QString language;
+    const QString settings = settingsFileForHostDir(CommonUtils::Get_App_Dir());
+    CommonUtils::GetIniString(settings, QStringLiteral("CommonSetting"), QStringLiteral("Language"),
+                              &language);
+    if (language.isEmpty()) {
+        language = QStringLiteral("Chinese");
+    }
+    if (CZtStringPool::LoadXml(tablePathForLanguage(language)) < 0) {
+        const int err = errno;
+        ZT_LOG_ERROR("CFolvaneWidget::Load_Xml") << "load xml-folvane-text.xml fails, ErrNum:" << err;
+        // Without its texts the picker cannot run; the failure must not read as success.
+        std::exit(1);
+    }
+}
+
+void CFolvaneWidget::initUI()
+{
+    buildChildren(true);
+}
+
+void CFolvaneWidget::initSingleUI()
+{
+    buildChildren(false);
+}
+
+void CFolvaneWidget::buildChildren(bool multiSelect)
+{
+    m_pTitleBar = new CTitleBar(this);
+    m_pTitleBar->move(0, 0);
+    connect(m_pTitleBar, &CTitleBar::sig_closed, this, &CFolvaneWidget::slt_close);
+
+    m_pOperBar = new COperBar(this);
+    m_pOperBar->move(0, m_nViewHeight + 30);
+    connect(m_pOperBar, &COperBar::sig_ok, this, &CFolvaneWidget::slt_getCheckPath);
+    connect(m_pOperBar, &COperBar::sig_hidefile, this, &CFolvaneWidget::slt_showHideFiles);
+    connect(m_pOperBar, &COperBar::sig_close, this, &CFolvaneWidget::slt_close);
+
+    m_pDisplayArea = new CDisplayAreaWidget(this);
+    m_pDisplayArea->move(1, 30);
+
+    m_pHScrollbar = new CHScrollbarWidget(this);
+    m_pHScrollbar->move(1, 448);
+    connect(m_pHScrollbar, &CHScrollbarWidget::sig_barMove, this, &CFolvaneWidget::slt_moveHBar);
+    m_pHScrollbar->hide();
+
+    m_pVThumbRect = std::make_unique<QRect>(488, 31, 10, 440);
+    m_pVTrackRect = std::make_unique<QRect>(487, 30, 13, 440);
+
+    m_vecItems.clear();
+    m_vecItems.reserve(kItemCount);
+    for (int i = 0, y = 0; y < 462; ++i, y += 22) {
+        auto* item = new CFolvaneItem(m_pDisplayArea);
+        item->setIndex(i);
+        if (multiSelect) {
+            item->setCheckMode(m_nCheckMode);
+        } else {
+            item->setMultiSelect(m_nMultiSelect);
+        }
+        item->move(0, y);
+        connect(item, &CFolvaneItem::sig_currentPath, this, &CFolvaneWidget::slt_openOrCloseDir);
+        connect(item, &CFolvaneItem::sig_setCheck, this, &CFolvaneWidget::slt_setItemState);
+        connect(item, &CFolvaneItem::sig_singlePath, this, &CFolvaneWidget::slt_getSinglePath);
+        item->hide();
+        m_vecItems.push_back(item);
+    }
+
+    m_pTitleBar->stackUnder(m_pDisplayArea);
+    m_pDisplayArea->stackUnder(m_pOperBar);
+    m_pDisplayArea->stackUnder(m_pHScrollbar);
+}
+
+void CFolvaneWidget::setSingleMode(int showFiles)
+{
+    m_nMultiSelect = 0;
+    m_nShowFiles = showFiles;
+    initSingleUI();
+}
+
+void CFolvaneWidget::setTitle(QString text)
+{
+    if (m_pTitleBar != nullptr) {
+        m_pTitleBar->setTitle(text);
+    }
+}
+
+void CFolvaneWidget::setSuffixFilter(QStringList suffixes)
+{
+    m_bSuffixFilter = true;
+    m_listSuffixFilter = suffixes;
+}
+
+void CFolvaneWidget::initRoots()
+{
+    buildRootItems();
+    m_nContentHeight = static_cast<int>(m_vecVisibleNodes.size()) * 22;
+    updateHScrollbar();
+    initVScrollbar();
+    updateItems();
+}
+
+void CFolvaneWidget::setWindowMode()
+{
+    Qt::WindowFlags flags = windowFlags();
+    flags &= ~Qt::WindowFlags(Qt::Tool);
+    setWindowFlags(flags);
+    setWindowTitle(m_pTitleBar != nullptr ? m_pTitleBar->getTitle()
+                                          : QString::fromStdString(CControlSetting::Get_Text(970528)));
+    setWindowIcon(QIcon(QStringLiteral(":/logo/logo_tray.ico")));
+}
+
+void CFolvaneWidget::getResultPaths(QStringList* out)
+{
+    if (out != nullptr) {
+        *out = m_listResult;
+    }
+}
+
+void CFolvaneWidget::closeFromHost()
+{
+    g_bStopLoad = true;
+    if (m_pLoadThread) {
+        m_pLoadThread->Join();
+        m_pLoadThread.reset();
+    }
+    if (m_bLoading) {
+        if (m_nLoadingItemIndex >= 0 && m_nLoadingItemIndex < static_cast<int>(m_vecItems.size())) {
+            m_vecItems[static_cast<std::size_t>(m_nLoadingItemIndex)]->showLoading(false);
+        }
+        setLoadingState(false);
+        m_bLoading = false; // the loader has ended and will not report
+    }
+    if (m_pTipsDialog != nullptr) {
+        m_pTipsDialog->reject();
+        delete m_pTipsDialog;
+        m_pTipsDialog = nullptr;
+    }
+    QDialog::reject();
+}
+
+void CFolvaneWidget::setLoadingState(bool disabled)
+{
+    if (m_pOperBar != nullptr) {
+        m_pOperBar->setDisabledState(disabled);
+    }
+    for (CFolvaneItem* item : m_vecItems) {
+        item->setItemDisabled(disabled);
+    }
+}
+
+void CFolvaneWidget::slt_close()
+{
+    if (m_bLoading) {
+        delete m_pTipsDialog;
+        m_pTipsDialog = new CFVTipsDialog(this);
+        m_pTipsDialog->exec();
+        return;
+    }
+    QDialog::reject();
+}
+
+void CFolvaneWidget::closeEvent(QCloseEvent* event)
+{
+    if (m_bLoading) {
+        event->ignore();
+        slt_close();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void CFolvaneWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        return; // the picker closes only through its buttons
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CFolvaneWidget::initLog()
+{
+    ZT::Log::SetLogName(L"folvane_log");
+    ZT::Log::SetStageCount(2);
+    ZT::Log::SetEncoding(1);
+    ZT::LogStream::SetLevel(5);
+}
+
+bool CFolvaneWidget::is64BitSystem()
+{
+    // The native processor, not the build's: AMD64 (9) or IA64 (6).
+    const QString arch = QSysInfo::currentCpuArchitecture();
+    return arch == QLatin1String("x86_64") || arch == QLatin1String("ia64");
+}
+
+// Folder loading, check states, the result and hidden items come with the loader.
+void CFolvaneWidget::slt_openOrCloseDir(bool /*open*/, int /*row*/, int /*itemIndex*/) {}
+
+void CFolvaneWidget::slt_setItemState(bool /*checked*/, int /*row*/) {}
+
+void CFolvaneWidget::slt_getCheckPath() {}
+
+void CFolvaneWidget::slt_showHideFiles(bool /*show*/) {}
+
+void CFolvaneWidget::slt_addFinish() {}

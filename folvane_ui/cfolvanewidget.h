@@ -1,0 +1,178 @@
+#pragma once
+// The picker: a frameless 500 x 512 dialog with a title bar, a view of tree
+// rows shown through 21 reused row widgets, hand-drawn scroll bars and an
+// operation bar. It owns the node and record trees of what it shows.
+#include <QDialog>
+#include <QFileInfo>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "folvane_ui/netdriveinfo.h"
+#include "folvane_ui/treenode.h"
+#include "platform/registry.h"
+
+namespace ZT {
+class Thread;
+}
+class CDisplayAreaWidget;
+class CFolvaneItem;
+class CFVTipsDialog;
+class CHScrollbarWidget;
+class COperBar;
+class CTitleBar;
+
+class CFolvaneWidget;
+// The dialog constructed last, and the stop flag of its folder loader.
+extern std::atomic<CFolvaneWidget*> g_pCurrentWidget;
+extern std::atomic<bool> g_bStopLoad;
+
+class CFolvaneWidget : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The multi-select dialog, complete with its child widgets.
+    CFolvaneWidget(int showFiles, int checkMode, QWidget* parent = nullptr);
+    // The single-select dialog; its child widgets come with setSingleMode.
+    explicit CFolvaneWidget(QWidget* parent = nullptr);
+    ~CFolvaneWidget() override;
+
+    void setSingleMode(int showFiles);
+    void setTitle(QString text);
+    void setSuffixFilter(QStringList suffixes);
+    void initRoots();
+    void setWindowMode();
+    void getResultPaths(QStringList* out);
+    // The host's way to end the dialog at any moment.
+    void closeFromHost();
+    void setLoadingState(bool disabled);
+
+    void initLog();
+    static bool is64BitSystem();
+
+    // The settings file that the language is read from, for the host's folder.
+    static QString settingsFileForHostDir(const QString& hostDir);
+    // The string table of a language word.
+    static QString tablePathForLanguage(const QString& language);
+
+signals:
+    void sig_addFininsh();
+
+public slots:
+    void slt_close();
+
+private slots:
+    void slt_openOrCloseDir(bool open, int row, int itemIndex);
+    void slt_setItemState(bool checked, int row);
+    void slt_getCheckPath();
+    void slt_getSinglePath(int row);
+    void slt_showHideFiles(bool show);
+    void slt_moveHBar();
+    void slt_addFinish();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // A window manager's close follows the rule of the title bar's close button.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class CFolvaneWidgetProbe; // tests and benchmarks
+
+    void construct();
+    void Load_Xml();
+    void initUI();
+    void initSingleUI();
+    void buildChildren(bool multiSelect);
+
+    // Row binding and scrolling.
+    void updateHScrollbar();
+    void initVScrollbar();
+    void updateVScrollbar();
+    int syncVScrollbar();
+    void updateItems();
+    int thumbHeight() const;
+    bool rowsOverflow() const;
+    void bindItem(int itemIndex, int row, int y);
+    void hideItem(int itemIndex);
+
+    // Root level.
+    void buildRootItems();
+    bool rebuildRootLists();
+    // Appends a level-1 pair below the root: node to the root's children and to the rows.
+    TreeNode* appendRootEntry(const QString& name, const QString& path, ENUM_NODE_TYPE type);
+    // Appends Computer's kept items, as name and path, by the root level's rules;
+    // a redirected drive already in paths is not taken again.
+    void enumComputerItems(QStringList* names, QStringList* paths) const;
+    static QString desktopPath();
+    QString desktopName() const;
+
+    // Mapped network drives.
+    bool getNetDrives(std::vector<NetDriveInfo>* drives);
+    bool readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives);
+    static long enumRegSubKeys(platform::RegRoot root, const QString& subKey, std::vector<QString>* names);
+    QString getDriveLabel(const QString& remotePath);
+
+    // Emptiness test and the rule for a listable entry.
+    bool isDirEmpty(const QString& path, int showFiles);
+    bool isListable(const QFileInfo& entry) const;
+
+    std::unique_ptr<ZT::Thread> m_pLoadThread;
+    TreeNode* m_pLoadingNode = nullptr;
+    int m_nEntryCount = 0;
+    bool m_bLoading = false;
+    int m_nLoadingItemIndex = 0;
+    int m_nLoadedCount = 0;
+    CFVTipsDialog* m_pTipsDialog = nullptr; // Qt child, replaced and destroyed explicitly
+    int m_nShowFiles = 1;
+    int m_nCheckMode = 2;
+    int m_nMultiSelect = 1;
+    bool m_bShowHidden = false;
+    bool m_bSuffixFilter = false;
+    CTitleBar* m_pTitleBar = nullptr; // Qt children from here
+    COperBar* m_pOperBar = nullptr;
+    CDisplayAreaWidget* m_pDisplayArea = nullptr;
+    CHScrollbarWidget* m_pHScrollbar = nullptr;
+    std::vector<CFolvaneItem*> m_vecItems;      // children of the display area
+    std::vector<TreeNode*> m_vecVisibleNodes; // owned by the tree under m_pRootNode
+    QString m_strBgColor = QStringLiteral("#22305b");
+    QString m_strTrackColor = QStringLiteral("#2e3c69");
+    QString m_strThumbColor = QStringLiteral("#0185ff");
+    std::unique_ptr<QRect> m_pVThumbRect;
+    std::unique_ptr<QRect> m_pVTrackRect;
+    bool m_bVThumbDragging = false;
+    bool m_bVScrollVisible = false;
+    bool m_bHScrollVisible = false;
+    int m_nContentHeight = 0;
+    int m_nPressOffset = 0;
+    int m_nScrollPercent = 0;
+    int m_nThumbHeight = 0;
+    int m_nThumbY = 30;
+    int m_nScrollOffset = 0;
+    int m_nFirstRow = 0;
+    int m_nItemsInUse = 21;
+    int m_nRowShift = 0;
+    int m_nMoveCount = 0;
+    int m_nMaxRowWidth = 485;
+    int m_nViewHeight = 440;
+    int m_nRowsVisible = 21;
+    int m_nRowsNoShift = 20;
+    int m_nHOffset = 0;
+    // The Computer root; its record is the root's pOwnedRecord.
+    std::unique_ptr<TreeNode> m_pRootNode;
+    QStringList m_listResult;
+    QString m_strSinglePath;
+    QStringList m_listRootPaths;
+    QStringList m_listRootNames;
+    QStringList m_listNetDrivePaths;
+    QStringList m_listSuffixFilter;
+    void* m_pWow64OldValue = nullptr;
+};

@@ -1,0 +1,125 @@
+// Mapped network drives: read from every loaded user profile in the registry,
+// kept when their share can be reached, labelled as Explorer labels them.
+#include "folvane_ui/cfolvanewidget.h"
+#include "platform/shellnamespace.h"
+
+namespace {
+
+constexpr std::size_t kNameUnits = 512;   // subkey names: 511 units and a terminator
+constexpr std::size_t kValueBytes = 1040; // string values
+
+// The text of a value ends at its first NUL.
+QString valueText(const std::wstring& text)
+{
+    const std::size_t end = text.find(L'\0');
+    return QString::fromStdWString(end == std::wstring::npos ? text : text.substr(0, end));
+}
+
+// A drive key is named after one drive letter; anything else is no drive.
+bool isDriveLetter(const QString& name)
+{
+    if (name.size() != 1) {
+        return false;
+    }
+    const ushort c = name.at(0).unicode();
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+long CFolvaneWidget::enumRegSubKeys(platform::RegRoot root, const QString& subKey, std::vector<QString>* names)
+{
+    names->clear();
+    platform::RegKey key;
+    long status = platform::RegOpenKey(root, subKey.toStdWString(), &key);
+    if (status != platform::kRegSuccess) {
+        return status;
+    }
+    for (std::uint32_t index = 0;; ++index) {
+        std::wstring name;
+        status = platform::RegEnumKey(key, index, kNameUnits, &name);
+        if (status != platform::kRegSuccess) {
+            break;
+        }
+        names->push_back(QString::fromStdWString(name));
+    }
+    platform::RegCloseKey(&key);
+    return status;
+}
+
+bool CFolvaneWidget::readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives)
+{
+    std::vector<QString> profiles;
+    enumRegSubKeys(platform::RegRoot::Users, QString(), &profiles);
+    if (profiles.empty()) {
+        return false;
+    }
+    drives->clear();
+    const std::shared_ptr<const platform::ShellNamespace> shell = platform::CurrentShellNamespace();
+    for (const QString& profile : profiles) {
+        const QString network = profile + QStringLiteral("\\Network");
+        std::vector<QString> letters;
+        enumRegSubKeys(platform::RegRoot::Users, network, &letters);
+        for (const QString& letter : letters) {
+            if (!isDriveLetter(letter)) {
+                continue;
+            }
+            platform::RegKey key;
+            if (platform::RegOpenKey(platform::RegRoot::Users, (network + QLatin1Char('\\') + letter).toStdWString(),
+                                     &key) != platform::kRegSuccess) {
+                continue;
+            }
+            std::wstring remote;
+            if (platform::RegQueryString(key, L"RemotePath", kValueBytes, &remote) == platform::kRegSuccess) {
+                NetDriveInfo info;
+                info.strDrive = letter + QLatin1Char(':');
+                info.strRemotePath = valueText(remote);
+                if (shell && shell->ShareExists(info.strRemotePath.toStdWString())) {
+                    drives->push_back(info);
+                }
+            }
+            platform::RegCloseKey(&key);
+        }
+    }
+    return !drives->empty();
+}
+
+QString CFolvaneWidget::getDriveLabel(const QString& remotePath)
+{
+    QString name = remotePath;
+    name.replace(QLatin1Char('\\'), QLatin1Char('#'));
+    platform::RegKey key;
+    const QString path =
+        QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MountPoints2\\") + name;
+    if (platform::RegOpenKey(platform::RegRoot::CurrentUser, path.toStdWString(), &key) != platform::kRegSuccess) {
+        return QString();
+    }
+    QString label;
+    std::wstring text;
+    if (platform::RegQueryString(key, L"_LabelFromReg", kValueBytes, &text) == platform::kRegSuccess) {
+        label = valueText(text);
+    }
+    platform::RegCloseKey(&key);
+    return label;
+}
+
+bool CFolvaneWidget::getNetDrives(std::vector<NetDriveInfo>* drives)
+{
+    readNetDrivesFromRegistry(drives);
+    for (NetDriveInfo& drive : *drives) {
+        const int p = drive.strRemotePath.lastIndexOf(QLatin1Char('\\'));
+        if (p >= 0) {
+            const QString share = drive.strRemotePath.mid(p + 1);
+            const QString server = drive.strRemotePath.left(p);
+            drive.strLabel = share + QStringLiteral(" (") + server + QStringLiteral(") ") + QLatin1Char('(') +
+                             drive.strDrive + QLatin1Char(')');
+        } else {
+            drive.strLabel = drive.strDrive;
+        }
+        const QString label = getDriveLabel(drive.strRemotePath);
+        if (!label.isEmpty()) {
+            drive.strLabel = label + QStringLiteral(" (") + drive.strDrive + QLatin1Char(')');
+        }
+    }
+    return !drives->empty();
+}

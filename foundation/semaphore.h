@@ -1,0 +1,34 @@
+#pragma once
+// A counting semaphore that also counts the threads waiting on it.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+class Semaphore;
+}
+
+namespace ZT {
+
+class Semaphore
+{
+public:
+    Semaphore();
+    ~Semaphore();
+
+    void Init();
+    void Notify();
+    // Releases while any thread is counted as waiting; wakes only threads already counted.
+    void NotifyAll();
+    // True when a count was taken, false on time-out; 0xFFFFFFFF waits without limit.
+    bool Wait(unsigned int milliseconds = 0xFFFFFFFF);
+
+private:
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    std::unique_ptr<platform::Semaphore> m_hSemaphore;
+    std::atomic<std::uint64_t> m_nWaiters;
+};
+
+} // namespace ZT

@@ -1,0 +1,136 @@
+// folvane-host: a small Qt program that loads the picker module at run time,
+// passes the options of its command line through the interface, prints each
+// chosen path on its own line and exits 0 (accepted), 1 (cancelled) or 2
+// (the module or one of its functions cannot be had, or a bad option).
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLibrary>
+#include <QStringList>
+#include <cstdio>
+
+#include "cfolvaneinterface.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    // Qt's platform plug-ins and the D-Bus library keep allocations until exit.
+    return "leak:libqxcb\nleak:libQt5XcbQpa\nleak:libqoffscreen\nleak:libdbus-1\nleak:libfontconfig\n";
+}
+#endif
+
+namespace {
+
+constexpr int kExitAccepted = 0;
+constexpr int kExitCancelled = 1;
+constexpr int kExitError = 2;
+
+void printLine(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int fail(const QString& message)
+{
+    printLine(stderr, "folvane-host: " + message);
+    return kExitError;
+}
+
+bool parseInt(const QString& text, int* value)
+{
+    bool ok = false;
+    *value = text.toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("folvane-host");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Runs the Folvane picker and prints the chosen paths, one a line.\n"
+                                     "Exit status: 0 accepted, 1 cancelled, 2 error.");
+    parser.addHelpOption();
+    const QCommandLineOption single("single", "Single selection: one path, no check boxes.");
+    const QCommandLineOption multi("multi", "Multiple selection with check boxes (the default).");
+    const QCommandLineOption noFiles("no-files", "List folders only (files are listed by default).");
+    const QCommandLineOption checkMode(
+        "check-mode", "Rows that take a check mark: 0 files, 1 folders, 2 all (default).", "mode", "2");
+    const QCommandLineOption title("title", "Title-bar text.", "text");
+    const QCommandLineOption suffix(
+        "suffix", "List only files with this suffix (repeatable, or comma-separated).", "suffix");
+    const QCommandLineOption center("center", "Centre the dialog on the rectangle x,y,width,height.",
+                                    "x,y,w,h");
+    const QCommandLineOption modality(
+        "modality", "1 application-modal, 0 window-modal, other: non-modal (default 2).", "code");
+    const QCommandLineOption windowMode("window-mode", "Show the picker as a plain top-level window.");
+    parser.addOptions({single, multi, noFiles, checkMode, title, suffix, center, modality, windowMode});
+    parser.process(app);
+
+    if (parser.isSet(single) && parser.isSet(multi))
+        return fail("--single and --multi exclude each other");
+    int check = CHECK_ALL;
+    if (!parseInt(parser.value(checkMode), &check))
+        return fail("--check-mode needs a number");
+    int modalityCode = 2;
+    if (parser.isSet(modality) && !parseInt(parser.value(modality), &modalityCode))
+        return fail("--modality needs a number");
+    int rect[4] = {0, 0, 0, 0};
+    if (parser.isSet(center)) {
+        const QStringList parts = parser.value(center).split(',');
+        if (parts.size() != 4)
+            return fail("--center needs x,y,width,height");
+        for (int i = 0; i < 4; ++i) {
+            if (!parseInt(parts[i].trimmed(), &rect[i]))
+                return fail("--center needs four numbers");
+        }
+    }
+    QStringList suffixes;
+    for (const QString& value : parser.values(suffix))
+        suffixes += value.split(',', Qt::SkipEmptyParts);
+
+    const QString modulePath = QCoreApplication::applicationDirPath() + "/libFolvane.so";
+    QLibrary module(modulePath);
+    if (!module.load())
+        return fail("cannot load " + modulePath + ": " + module.errorString());
+    const auto getClass = reinterpret_cast<PFUNC_GET_CLASS>(module.resolve("Get_Class"));
+    const auto releaseClass = reinterpret_cast<PFUNC_RELEASE_CLASS>(module.resolve("Release_Class"));
+    if (!getClass || !releaseClass)
+        return fail("cannot find " + QString(getClass ? "Release_Class" : "Get_Class") + " in " + modulePath);
+    CFolvaneInterface* picker = getClass();
+    if (!picker)
+        return fail("Get_Class returned no object");
+
+    const int showFiles = parser.isSet(noFiles) ? 0 : 1;
+    if (parser.isSet(single))
+        picker->Set_Single_Select(showFiles);
+    else
+        picker->Set_Multi_Select(showFiles, check);
+    if (parser.isSet(title))
+        picker->Set_Title(parser.value(title).toStdWString());
+    if (parser.isSet(suffix))
+        picker->Set_Suffix_Filter(suffixes);
+    if (parser.isSet(center))
+        picker->Set_Center_Rect(rect[0], rect[1], rect[2], rect[3]);
+    picker->Set_Modality(modalityCode);
+    if (parser.isSet(windowMode))
+        picker->Set_Window_Mode();
+
+    // An accepted dialog replaces the list whole; a cancelled one leaves it as
+    // it is, so an entry that no path can equal tells the two apart.
+    const QString untouched(QChar(0));
+    QStringList paths{untouched};
+    picker->Show_Dialog(&paths, nullptr);
+    const bool accepted = !(paths.size() == 1 && paths.front() == untouched);
+    releaseClass(picker);
+
+    if (!accepted)
+        return kExitCancelled;
+    for (const QString& path : paths)
+        printLine(stdout, path);
+    return kExitAccepted;
+}

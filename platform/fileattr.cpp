@@ -1,0 +1,24 @@
+#include "platform/fileattr.h"
+
+#include <sys/stat.h>
+
+#include "platform/lasterror.h"
+#include "platform/textconv.h"
+
+namespace platform {
+
+bool GetFileAttributes(const std::wstring& path, FileAttributes* attributes)
+{
+    const std::string name = WideToUtf8(path.data(), path.size());
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    if (attributes) {
+        attributes->isFolder = S_ISDIR(st.st_mode);
+    }
+    return true;
+}
+
+} // namespace platform

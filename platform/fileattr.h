@@ -1,0 +1,16 @@
+#pragma once
+// The attributes of a file-system entry, as GetFileAttributesExW reports them.
+#include <string>
+
+namespace platform {
+
+struct FileAttributes
+{
+    bool isFolder = false;
+};
+
+// False with the last error set when the entry does not exist or cannot be read.
+// The path is read as written; links are followed.
+bool GetFileAttributes(const std::wstring& path, FileAttributes* attributes);
+
+} // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+// Named pipes on Unix-domain stream sockets. A pipe name (the part after the
+// local pipe prefix) is a socket file in the pipe folder:
+//   $ZT_PIPE_DIR when set, else $XDG_RUNTIME_DIR/zt-pipes, else /tmp/zt-pipes-<uid>.
+// The two default folders are created 0700 and refused unless they are real folders
+// owned by the user and closed to everybody else. $ZT_PIPE_DIR is created 0700 when
+// missing; an existing one is refused when every user may write into it, or when
+// another user owns it and its group is not one of ours (that is how peers of
+// different users share pipes). A socket file is 0600, 0660 when the folder grants
+// its group full access.
+//
+// Every call returns a failure and leaves the Windows number in GetLastError().
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The last error of an operation on an invalid descriptor (ERROR_INVALID_HANDLE).
+constexpr int kPipeErrorInvalidHandle = 6;
+constexpr int kPipeListenQueue = 64;
+
+// The socket file's name for a pipe name: folded to lower case, bytes outside
+// [a-z0-9._-] percent-encoded ("%2F"), "." and ".." encoded whole, the empty name
+// "%00", and a result over 100 bytes replaced by "%h" and a 64-bit hash in hex.
+// No name can leave the folder.
+std::string PipeFileName(const std::wstring& name);
+
+// The pipe folder's path as configured (not checked, not created).
+std::string PipeFolderPath();
+
+// A listening socket, and where and which socket file it made.
+struct PipeListener
+{
+    int fd = -1;
+    std::string folder;
+    std::string fileName;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+enum class PipeListenStep
+{
+    Folder, // the folder cannot be created or is refused
+    Socket, // the socket cannot be made, bound or put to listen
+};
+
+// Listens on the name. A socket file whose server is gone is removed first; a
+// live server makes it fail with 231. On failure *failedStep tells which step failed.
+bool PipeListen(const std::wstring& name, PipeListener* listener, PipeListenStep* failedStep);
+
+// Removes the socket file when it is still the one this listener made, then closes.
+void PipeUnlisten(PipeListener* listener);
+
+// Waits up to timeoutMs (negative: without limit) for a client and accepts it.
+// Returns its descriptor, or -1: 121 after the time-out, otherwise the error.
+int PipeAccept(int listenFd, long long timeoutMs);
+
+// Connects to the name. timeoutMs 0 waits without limit while the server's queue
+// is full. Returns the descriptor, or -1: 2 when no server has the name (missing or
+// stale socket, missing folder), 121 when the queue stayed full until the time-out,
+// 13 for a refused folder or socket, otherwise the error.
+int PipeConnect(const std::wstring& name, unsigned int timeoutMs);
+
+// One read of up to size bytes. Returns the count, or -1: 109 when the peer closed
+// (a read of at least one byte that gets nothing).
+long long PipeRead(int fd, void* buffer, std::size_t size);
+
+// Writes every byte (no SIGPIPE). False: 232 when the peer closed, or the error.
+bool PipeWrite(int fd, const void* buffer, std::size_t size);
+
+// Returns when the peer has read every byte written so far. False with 109 when
+// the peer closed before reading everything.
+bool PipeDrain(int fd);
+
+// False once the peer has closed (or the descriptor is not a connection).
+bool PipePeerAlive(int fd);
+
+// Ends both directions, so a transfer blocked on the descriptor returns.
+void PipeShutdown(int fd);
+
+void PipeClose(int fd);
+
+} // namespace platform

@@ -1,0 +1,204 @@
+// Product-text replacement: resources per language, the GBK product table,
+// chaining, exact case, escaping and the log lines of broken resources.
+// The replacement tables are process-wide and fixed at their first use, so
+// every scenario runs in a child process with its own folders.
+#include <QDir>
+#include <QFile>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <gtest/gtest.h>
+
+#include "base_ui/tools/controlsetting.h"
+#include "base_ui/tools/loadlogopool.h"
+#include "base_ui/tools/ztstringpool.h"
+#include "base_ui/utils/commonutils.h"
+#include "testsupport.h"
+
+using base_ui_test::LogLinesWith;
+using base_ui_test::RccPath;
+using base_ui_test::ReadFile;
+using base_ui_test::WriteFile;
+
+namespace {
+
+const char* const kMethod = "LoadLogoPool::LoadLogoTextXml";
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// "./cfg/product_res.ini" in the current folder, encoded as GBK.
+void WriteProductIni(const QString& text)
+{
+    ASSERT_TRUE(QDir().mkpath("cfg"));
+    ASSERT_TRUE(WriteFile("cfg/product_res.ini", QTextCodec::codecForName("GBK")->fromUnicode(text)));
+}
+
+void SetLanguage(const QString& language)
+{
+    ASSERT_TRUE(CommonUtils::SetIniString(CommonUtils::Get_App_Dir() + "/UiCommonSetting.ini",
+                                          "CommonSetting", "Language", language));
+}
+
+QString Text(int id)
+{
+    return QString::fromStdString(CControlSetting::Get_Text(id));
+}
+
+const char* const kProductIni = "[product_name]\n"
+                                "product=天盾Pro\n"
+                                "edition=旗舰版\n"
+                                "markup=R&D <beta>\n"
+                                "blank=\n"
+                                "dup_a=甲\n"
+                                "dup_b=(V1)\n"
+                                "empty=X\n"
+                                "[product_name_en]\n"
+                                "product=SkyShield\n"
+                                "[product_name_ct]\n"
+                                "product=天盾衛士\n";
+
+} // namespace
+
+TEST(LoadLogoPool, WithoutResourcesEveryTextStaysAndEachLanguageIsTracedOnce)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    WriteProductIni(U(kProductIni));
+    const QString text = U("<string><s id=\"1\">磐石卫士 Pro</s></string>");
+    EXPECT_EQ(LoadLogoPool::replace(text), text);
+    EXPECT_EQ(LoadLogoPool::replace(text), text);
+
+    const QStringList lines = LogLinesWith(kMethod, "is not exist.");
+    ASSERT_EQ(lines.size(), 3) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines[0].contains("[TRACE]"));
+    EXPECT_TRUE(lines[0].endsWith(":/base_ui_xml/Chinese/./logo_text.xml is not exist."));
+    EXPECT_TRUE(lines[1].endsWith(":/base_ui_xml/English/./logo_text.xml is not exist."));
+    EXPECT_TRUE(lines[2].endsWith(":/base_ui_xml/Complex/./logo_text.xml is not exist."));
+}
+
+TEST(LoadLogoPool, GbkReplacementsApplyToAStringTable)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    ASSERT_TRUE(QResource::registerResource(RccPath("logo_texts"), "/base_ui_xml"));
+    WriteProductIni(U(kProductIni));
+    // No UiCommonSetting.ini: the Chinese tables.
+    const QByteArray table = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<string>\n"
+                             "<s id=\"1\" object=\"\">欢迎使用磐石卫士</s>1\n"
+                             "<s id=\"2\" object=\"\">Pro and pro and PRO</s>2\n"
+                             "<s id=\"3\" object=\"\">标记</s>3\n"
+                             "<s id=\"4\" object=\"\">未配置 空值 无键 其他</s>4\n"
+                             "<s id=\"5\" object=\"\">V1</s>5\n"
+                             "<s id=\"6\" object=\"磐石卫士\">abc</s>6\n"
+                             "</string>\n";
+    ASSERT_TRUE(WriteFile("table.xml", table));
+    ASSERT_EQ(CZtStringPool::LoadXml("table.xml"), 0);
+
+    // Chained: the product's replacement holds the later default "Pro".
+    EXPECT_EQ(Text(1), U("欢迎使用天盾旗舰版"));
+    // Exact case only.
+    EXPECT_EQ(Text(2), U("旗舰版 and pro and PRO"));
+    // Markup in a replacement is text, not structure.
+    EXPECT_EQ(Text(3), U("R&D <beta>"));
+    // No value, an empty value, no key attribute, another tag: left alone.
+    EXPECT_EQ(Text(4), U("未配置 空值 无键 其他"));
+    // Listed twice, applied twice; the later key supplies the value.
+    EXPECT_EQ(Text(5), U("((V1))"));
+    // Attribute values are replaced too; the empty default text changes nothing.
+    EXPECT_EQ(QString::fromStdString(CControlSetting::Get_Str_Object(6)), U("天盾旗舰版"));
+    EXPECT_EQ(Text(6), "abc");
+
+    // The language is read on every call; unknown words mean Chinese.
+    SetLanguage("English");
+    EXPECT_EQ(LoadLogoPool::replace(U("RockGuard 磐石卫士")), U("SkyShield 磐石卫士"));
+    SetLanguage("Complex");
+    EXPECT_EQ(LoadLogoPool::replace(U("磐石衛士 RockGuard")), U("天盾衛士 RockGuard"));
+    SetLanguage("english");
+    EXPECT_EQ(LoadLogoPool::replace(U("RockGuard 磐石卫士")), U("RockGuard 天盾旗舰版"));
+    SetLanguage("Chinese");
+
+    // The tables keep what the files held at the first use.
+    WriteProductIni(U("[product_name]\nproduct=Other\n"));
+    EXPECT_EQ(LoadLogoPool::replace(U("磐石卫士")), U("天盾旗舰版"));
+
+    EXPECT_TRUE(LogLinesWith(kMethod, "is not exist.").isEmpty());
+}
+
+TEST(LoadLogoPool, BrokenResourcesAreLoggedAndTheLoadGoesOn)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    ASSERT_TRUE(QResource::registerResource(RccPath("logo_broken"), "/base_ui_xml"));
+    WriteProductIni("[product_name]\na=ALPHA\nb=BETA\nc=GAMMA\n");
+
+    // Entries before the parse error are still taken.
+    EXPECT_EQ(LoadLogoPool::replace("Alpha Beta Gamma"), "ALPHA BETA Gamma");
+
+    const QStringList parse = LogLinesWith(kMethod, "Parse :/base_ui_xml/Chinese/./logo_text.xml failed");
+    ASSERT_EQ(parse.size(), 1);
+    EXPECT_TRUE(parse[0].contains("[ERROR]"));
+    EXPECT_TRUE(parse[0].contains("failed at line row :4 and column : ")) << parse[0].toStdString();
+
+    const QStringList missing = LogLinesWith(kMethod, ":/base_ui_xml/English/./logo_text.xml is not exist.");
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_TRUE(missing[0].contains("[TRACE]"));
+
+    const QStringList open = LogLinesWith(kMethod, "Open :/base_ui_xml/Complex/./logo_text.xml failed.");
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_TRUE(open[0].contains("[ERROR]"));
+}
+
+TEST(LoadLogoPool, LoadLogoTextXmlReadsDirectChildrenWithAKey)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    LoadLogoPool pool;
+    QMap<QString, QString> map{{"stale", "entry"}};
+    QList<QString> list{"stale"};
+
+    ASSERT_TRUE(WriteFile("logo.xml", U("<root>\n"
+                                        "  <s key=\"k1\">First <b>bold</b> text</s>\n"
+                                        "  <s>no key</s>\n"
+                                        "  <x key=\"k2\">other tag</x>\n"
+                                        "  <group><s key=\"k3\">nested</s></group>\n"
+                                        "  stray text\n"
+                                        "  <s key=\"k1\">Again</s>\n"
+                                        "  <s key=\"k4\">Fourth</s>\n"
+                                        "</root>\n")
+                                          .toUtf8()));
+    EXPECT_EQ(pool.LoadLogoTextXml("logo.xml", &map, &list), 0);
+    EXPECT_EQ(list, (QList<QString>{"First bold text", "Again", "Fourth"}));
+    EXPECT_EQ(map, (QMap<QString, QString>{{"k1", "Again"}, {"k4", "Fourth"}}));
+    // Either table may be left out.
+    EXPECT_EQ(pool.LoadLogoTextXml("logo.xml", nullptr, &list), 0);
+    EXPECT_EQ(list.size(), 3);
+    EXPECT_EQ(pool.LoadLogoTextXml("logo.xml", &map, nullptr), 0);
+    EXPECT_EQ(map.size(), 2);
+
+    // Failures empty what they were given.
+    EXPECT_EQ(pool.LoadLogoTextXml("missing.xml", &map, &list), -1);
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_TRUE(list.isEmpty());
+    ASSERT_TRUE(QDir().mkdir("folder.xml"));
+    EXPECT_EQ(pool.LoadLogoTextXml("folder.xml", &map, &list), -1);
+    ASSERT_TRUE(WriteFile("broken.xml", "<root><s key=\"a\">A</s><s key=\"b\">B"));
+    EXPECT_EQ(pool.LoadLogoTextXml("broken.xml", &map, &list), -1);
+    EXPECT_EQ(map.value("a"), "A");
+    ASSERT_TRUE(WriteFile(
+        "gbk.xml", QTextCodec::codecForName("GBK")->fromUnicode(U("<root><s key=\"a\">磐石</s></root>"))));
+    // Not UTF-8 and no declaration: a parse error, never a crash.
+    EXPECT_EQ(pool.LoadLogoTextXml("gbk.xml", &map, &list), -1);
+
+    EXPECT_EQ(LogLinesWith(kMethod, "missing.xml is not exist.").size(), 1);
+    EXPECT_EQ(LogLinesWith(kMethod, "Open folder.xml failed.").size(), 1);
+    EXPECT_EQ(LogLinesWith(kMethod, "Parse broken.xml failed at line row :1 and column : ").size(), 1);
+    EXPECT_EQ(LogLinesWith(kMethod, "Parse gbk.xml failed at line row :").size(), 1);
+}

@@ -1,0 +1,298 @@
+// INI settings readers and writers, the application folder and the language.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "base_ui/utils/commonutils.h"
+#include "testsupport.h"
+
+using base_ui_test::ReadFile;
+using base_ui_test::WriteFile;
+
+namespace {
+
+const char* const kPreset = "preset";
+
+struct Outcome
+{
+    bool ok;
+    QString value; // text read, or the int as text; kPreset when untouched
+};
+
+Outcome ReadInt(const QString& file, const char* group, const char* key)
+{
+    int value = -777;
+    const bool ok = CommonUtils::GetIniInt(file, group, key, &value);
+    return {ok, value == -777 ? QString(kPreset) : QString::number(value)};
+}
+
+using StringReader = bool (*)(QString, QString, QString, QString*);
+
+Outcome ReadString(StringReader reader, const QString& file, const char* group, const char* key)
+{
+    QString value = kPreset;
+    const bool ok = reader(file, group, key, &value);
+    return {ok, value};
+}
+
+struct IniCase
+{
+    const char* name;
+    QByteArray content; // file content; a null array means no file
+    bool emptyName;     // pass "" instead of the file's path
+    std::function<Outcome(const QString&)> operation;
+    Outcome expected;
+};
+
+QByteArray Gbk(const QString& text)
+{
+    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+}
+
+const QString kChinese = QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87\xE4\xBA\xA7\xE5\x93\x81"); // 中文产品
+
+} // namespace
+
+TEST(CommonUtilsIni, ReadersFollowTheirResultRules)
+{
+    const QByteArray logIni = "[Log]\nLevel=7\nSize=abc\nName=trace\n";
+    const QByteArray gbkIni = "[product_name]\nname=" + Gbk(kChinese) + "\n";
+    const QByteArray utf8Ini = "[desc]\nname=" + kChinese.toUtf8() + "\n";
+
+    auto asInt = [](const char* group, const char* key) {
+        return [=](const QString& file) { return ReadInt(file, group, key); };
+    };
+    auto asString = [](StringReader reader, const char* group, const char* key) {
+        return [=](const QString& file) { return ReadString(reader, file, group, key); };
+    };
+
+    const std::vector<IniCase> cases = {
+        {"int present", logIni, false, asInt("Log", "Level"), {true, "7"}},
+        {"int not a number gives 0", logIni, false, asInt("Log", "Size"), {true, "0"}},
+        {"int absent key leaves value", logIni, false, asInt("Log", "Synch"), {false, kPreset}},
+        {"int absent group leaves value", logIni, false, asInt("Other", "Level"), {false, kPreset}},
+        {"int missing file", QByteArray(), false, asInt("Log", "Level"), {false, kPreset}},
+        {"int empty file name", logIni, true, asInt("Log", "Level"), {false, kPreset}},
+        {"string present",
+         logIni,
+         false,
+         asString(CommonUtils::GetIniString, "Log", "Name"),
+         {true, "trace"}},
+        {"string absent key clears value",
+         logIni,
+         false,
+         asString(CommonUtils::GetIniString, "Log", "None"),
+         {true, ""}},
+        {"string missing file",
+         QByteArray(),
+         false,
+         asString(CommonUtils::GetIniString, "Log", "Name"),
+         {true, ""}},
+        {"string empty file name",
+         logIni,
+         true,
+         asString(CommonUtils::GetIniString, "Log", "Name"),
+         {false, kPreset}},
+        {"string not a file",
+         "\x01\x02 no ini here",
+         false,
+         asString(CommonUtils::GetIniString, "Log", "Name"),
+         {true, ""}},
+        {"GBK decodes GBK",
+         gbkIni,
+         false,
+         asString(CommonUtils::GetIniString_GBK, "product_name", "name"),
+         {true, kChinese}},
+        {"GB2312 decodes GBK",
+         gbkIni,
+         false,
+         asString(CommonUtils::GetIniString_GB2312, "product_name", "name"),
+         {true, kChinese}},
+        {"UTF-8 decodes UTF-8",
+         utf8Ini,
+         false,
+         asString(CommonUtils::GetIniString_UTF8, "desc", "name"),
+         {true, kChinese}},
+        {"default codec does not decode UTF-8",
+         utf8Ini,
+         false,
+         asString(CommonUtils::GetIniString, "desc", "name"),
+         {true, QString::fromLatin1(kChinese.toUtf8())}},
+        {"GBK absent key",
+         gbkIni,
+         false,
+         asString(CommonUtils::GetIniString_GBK, "product_name", "x"),
+         {true, ""}},
+        {"GBK empty file name",
+         gbkIni,
+         true,
+         asString(CommonUtils::GetIniString_GBK, "product_name", "name"),
+         {false, kPreset}},
+        {"GB2312 empty file name",
+         gbkIni,
+         true,
+         asString(CommonUtils::GetIniString_GB2312, "product_name", "name"),
+         {false, kPreset}},
+        {"UTF-8 missing file",
+         QByteArray(),
+         false,
+         asString(CommonUtils::GetIniString_UTF8, "desc", "name"),
+         {true, ""}},
+        {"UTF-8 empty file name",
+         utf8Ini,
+         true,
+         asString(CommonUtils::GetIniString_UTF8, "desc", "name"),
+         {false, kPreset}},
+    };
+
+    for (const IniCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.path() + "/settings.ini";
+        if (!c.content.isNull()) {
+            ASSERT_TRUE(WriteFile(file, c.content));
+        }
+        const Outcome got = c.operation(c.emptyName ? QString("") : file);
+        EXPECT_EQ(got.ok, c.expected.ok);
+        EXPECT_EQ(got.value.toStdString(), c.expected.value.toStdString());
+        // A reader never creates or changes the file.
+        EXPECT_EQ(QFile::exists(file), !c.content.isNull());
+        if (!c.content.isNull()) {
+            EXPECT_EQ(ReadFile(file), c.content);
+        }
+    }
+}
+
+TEST(CommonUtilsIni, WritersCreateUpdateAndReset)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/UiCommonSetting.ini";
+
+    EXPECT_TRUE(CommonUtils::SetIniString(file, "CommonSetting", "Language", "English"));
+    EXPECT_TRUE(CommonUtils::SetIniInt(file, "Log", "Size", 10));
+    EXPECT_TRUE(CommonUtils::SetIniInt(file, "Log", "Level", -5));
+    {
+        QSettings check(file, QSettings::IniFormat);
+        EXPECT_EQ(check.value("CommonSetting/Language").toString(), "English");
+        EXPECT_EQ(check.value("Log/Size").toString(), "10");
+        EXPECT_EQ(check.value("Log/Level").toString(), "-5");
+    }
+    int level = 0;
+    EXPECT_TRUE(CommonUtils::GetIniInt(file, "Log", "Level", &level));
+    EXPECT_EQ(level, -5);
+
+    // Without the flag the other keys stay.
+    EXPECT_TRUE(CommonUtils::ResetIniString(file, "Log", "Synch", "1", false));
+    {
+        QSettings check(file, QSettings::IniFormat);
+        EXPECT_EQ(check.allKeys().size(), 4);
+    }
+    // With the flag exactly one group with one key is left.
+    EXPECT_TRUE(CommonUtils::ResetIniString(file, "Other", "Key", "v", true));
+    {
+        QSettings check(file, QSettings::IniFormat);
+        EXPECT_EQ(check.childGroups(), QStringList{"Other"});
+        EXPECT_EQ(check.allKeys(), QStringList{"Other/Key"});
+        EXPECT_EQ(check.value("Other/Key").toString(), "v");
+    }
+}
+
+TEST(CommonUtilsIni, WritersRefuseAnEmptyNameAndCreateNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_FALSE(CommonUtils::SetIniString("", "g", "k", "v"));
+    EXPECT_FALSE(CommonUtils::SetIniInt("", "g", "k", 1));
+    EXPECT_FALSE(CommonUtils::ResetIniString("", "g", "k", "v", true));
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST(CommonUtilsIni, WritersReportAFileThatCannotBeWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A regular file where the folder should be: not even root can write below it.
+    ASSERT_TRUE(WriteFile(dir.path() + "/blocker", "x"));
+    const QString file = dir.path() + "/blocker/UiCommonSetting.ini";
+    EXPECT_FALSE(CommonUtils::SetIniString(file, "CommonSetting", "Language", "Chinese"));
+    EXPECT_FALSE(CommonUtils::SetIniInt(file, "Log", "Level", 5));
+    EXPECT_FALSE(CommonUtils::ResetIniString(file, "Log", "Level", "5", true));
+}
+
+TEST(CommonUtilsApp, AppDirIsTheExecutablesFolder)
+{
+    const QString expected = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
+    const QString dir = CommonUtils::Get_App_Dir();
+    EXPECT_EQ(dir, expected);
+    EXPECT_FALSE(dir.endsWith('/'));
+    EXPECT_FALSE(dir.contains('\\'));
+}
+
+TEST(CommonUtilsText, WideStringsRoundTrip)
+{
+    const ZString wide = L"abc \x4E2D\x6587 \U0001F600";
+    const QString text = CommonUtils::ZStringToQString(wide);
+    EXPECT_EQ(text, QString::fromUtf8("abc \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80"));
+    EXPECT_EQ(CommonUtils::QStringToZString(text), wide);
+    EXPECT_TRUE(CommonUtils::QStringToZString(QString()).empty());
+}
+
+// The language rules read and write UiCommonSetting.ini beside the executable,
+// so each case runs in a copy of the program in a folder of its own.
+TEST(CommonUtilsLanguage, XmlPathAndLanguageRules)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    struct LanguageCase
+    {
+        const char* name;
+        QByteArray content; // null: no settings file
+        QString language;   // getLanguage
+        QString xmlPath;    // GetXmlPath
+        bool rewritten;     // GetXmlPath wrote Language=Chinese
+    };
+    const std::vector<LanguageCase> cases = {
+        {"no file", QByteArray(), "", ":/xml-new/Chinese/", true},
+        {"English", "[CommonSetting]\nLanguage=English\n", "English", ":/xml-new/English/", false},
+        {"Complex", "[CommonSetting]\nLanguage=Complex\n", "Complex", ":/xml-new/Complex/", false},
+        {"Chinese", "[CommonSetting]\nLanguage=Chinese\n", "Chinese", ":/xml-new/Chinese/", false},
+        {"lower-case english", "[CommonSetting]\nLanguage=english\n", "english", ":/xml-new/Chinese/", true},
+        {"empty value", "[CommonSetting]\nLanguage=\n", "", ":/xml-new/Chinese/", true},
+        {"other keys only", "[Log]\nLevel=3\n", "", ":/xml-new/Chinese/", true},
+    };
+    const QString file = CommonUtils::Get_App_Dir() + "/UiCommonSetting.ini";
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (!c.content.isNull()) {
+            ASSERT_TRUE(WriteFile(file, c.content));
+        }
+        EXPECT_EQ(CommonUtils::getLanguage(), c.language);
+        // getLanguage never writes.
+        EXPECT_EQ(QFile::exists(file), !c.content.isNull());
+        if (!c.content.isNull()) {
+            EXPECT_EQ(ReadFile(file), c.content);
+        }
+
+        EXPECT_EQ(CommonUtils::GetXmlPath(), c.xmlPath);
+        ASSERT_TRUE(QFile::exists(file) || !c.rewritten);
+        QSettings check(file, QSettings::IniFormat);
+        if (c.rewritten) {
+            EXPECT_EQ(check.value("CommonSetting/Language").toString(), "Chinese");
+            EXPECT_EQ(CommonUtils::getLanguage(), "Chinese");
+        } else {
+            EXPECT_EQ(ReadFile(file), c.content);
+        }
+    }
+}

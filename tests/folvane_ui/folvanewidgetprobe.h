@@ -1,0 +1,137 @@
+#pragma once
+// Reaches into a picker dialog's view state, for tests and benchmarks. Rows
+// made here are owned by the probe and must outlive the dialog's use of them.
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "folvane_ui/cdisplayareawidget.h"
+#include "folvane_ui/cfolvaneitem.h"
+#include "folvane_ui/cfolvanewidget.h"
+#include "folvane_ui/chscrollbarwidget.h"
+#include "folvane_ui/coperbar.h"
+#include "folvane_ui/ctitlebar.h"
+#include "folvane_ui/treenode.h"
+
+class CFolvaneWidgetProbe
+{
+public:
+    explicit CFolvaneWidgetProbe(CFolvaneWidget& dialog) : m_dialog(dialog) {}
+
+    ~CFolvaneWidgetProbe()
+    {
+        // The dialog must not keep pointers to the rows that go with the probe.
+        if (!m_rows.empty()) {
+            m_dialog.m_vecVisibleNodes.clear();
+        }
+    }
+
+    // Replaces the visible rows with count flat rows named "row <i>"; the rows
+    // listed in wide get that row width. Then lays out as after a change of rows.
+    void setRows(int count, const std::vector<std::pair<int, int>>& wide = {}, bool firstLayout = true)
+    {
+        m_dialog.m_vecVisibleNodes.clear();
+        m_rows.clear();
+        for (int i = 0; i < count; ++i) {
+            auto node = std::make_unique<TreeNode>();
+            node->strName = QStringLiteral("row %1").arg(i);
+            node->strPath = QStringLiteral("/nowhere/row-%1").arg(i);
+            node->eType = NODE_FILE;
+            node->nDepth = 1;
+            m_dialog.m_vecVisibleNodes.push_back(node.get());
+            m_rows.push_back(std::move(node));
+        }
+        for (const auto& w : wide) {
+            m_rows[static_cast<std::size_t>(w.first)]->nRowWidth = w.second;
+        }
+        relayout(firstLayout);
+    }
+
+    void relayout(bool firstLayout)
+    {
+        m_dialog.m_nContentHeight = static_cast<int>(m_dialog.m_vecVisibleNodes.size()) * 22;
+        m_dialog.updateHScrollbar();
+        if (firstLayout) {
+            m_dialog.initVScrollbar();
+        } else {
+            m_dialog.updateVScrollbar();
+        }
+        m_dialog.updateItems();
+    }
+
+    // Drops rows from the end, as a collapse would.
+    void truncateRows(int count)
+    {
+        m_dialog.m_vecVisibleNodes.resize(static_cast<std::size_t>(count));
+        relayout(false);
+    }
+
+    TreeNode* row(int i) { return m_rows[static_cast<std::size_t>(i)].get(); }
+    const std::vector<TreeNode*>& visibleNodes() const { return m_dialog.m_vecVisibleNodes; }
+
+    void setPercent(int percent) { m_dialog.m_nScrollPercent = percent; }
+    void setThumbTop(int top) { m_dialog.m_pVThumbRect->moveTop(top); }
+    void setLoading(bool loading) { m_dialog.m_bLoading = loading; }
+    void updateItems() { m_dialog.updateItems(); }
+    void selectRow(int row) { m_dialog.slt_getSinglePath(row); }
+    void moveHBar() { m_dialog.slt_moveHBar(); }
+
+    int percent() const { return m_dialog.m_nScrollPercent; }
+    int scrollOffset() const { return m_dialog.m_nScrollOffset; }
+    int firstRow() const { return m_dialog.m_nFirstRow; }
+    int rowShift() const { return m_dialog.m_nRowShift; }
+    int itemsInUse() const { return m_dialog.m_nItemsInUse; }
+    int thumbHeight() const { return m_dialog.m_nThumbHeight; }
+    int thumbTop() const { return m_dialog.m_pVThumbRect->top(); }
+    QRect thumbRect() const { return *m_dialog.m_pVThumbRect; }
+    int viewHeight() const { return m_dialog.m_nViewHeight; }
+    int rowsVisible() const { return m_dialog.m_nRowsVisible; }
+    int rowsNoShift() const { return m_dialog.m_nRowsNoShift; }
+    int maxRowWidth() const { return m_dialog.m_nMaxRowWidth; }
+    int hOffset() const { return m_dialog.m_nHOffset; }
+    int contentHeight() const { return m_dialog.m_nContentHeight; }
+    int entryCount() const { return m_dialog.m_nEntryCount; }
+    bool vScrollVisible() const { return m_dialog.m_bVScrollVisible; }
+    bool hScrollVisible() const { return m_dialog.m_bHScrollVisible; }
+    QString singlePath() const { return m_dialog.m_strSinglePath; }
+    int multiSelect() const { return m_dialog.m_nMultiSelect; }
+    int showFiles() const { return m_dialog.m_nShowFiles; }
+    int checkMode() const { return m_dialog.m_nCheckMode; }
+
+    const std::vector<CFolvaneItem*>& items() const { return m_dialog.m_vecItems; }
+    CHScrollbarWidget* hScrollbar() const { return m_dialog.m_pHScrollbar; }
+    COperBar* operBar() const { return m_dialog.m_pOperBar; }
+    CTitleBar* titleBar() const { return m_dialog.m_pTitleBar; }
+    CDisplayAreaWidget* displayArea() const { return m_dialog.m_pDisplayArea; }
+    CFVTipsDialog* tipsDialog() const { return m_dialog.m_pTipsDialog; }
+
+    // Root level.
+    void initRoots() { m_dialog.initRoots(); }
+    bool rebuildRootLists() { return m_dialog.rebuildRootLists(); }
+    TreeNode* rootNode() const { return m_dialog.m_pRootNode.get(); }
+    QStringList rootPaths() const { return m_dialog.m_listRootPaths; }
+    QStringList rootNames() const { return m_dialog.m_listRootNames; }
+    QStringList netDrivePaths() const { return m_dialog.m_listNetDrivePaths; }
+    std::vector<NetDriveInfo> netDrives()
+    {
+        std::vector<NetDriveInfo> drives;
+        m_dialog.getNetDrives(&drives);
+        return drives;
+    }
+    std::vector<NetDriveInfo> registryDrives(bool* found)
+    {
+        std::vector<NetDriveInfo> drives;
+        *found = m_dialog.readNetDrivesFromRegistry(&drives);
+        return drives;
+    }
+    QString driveLabel(const QString& remote) { return m_dialog.getDriveLabel(remote); }
+
+    // Emptiness.
+    bool isDirEmpty(const QString& path, int showFiles) { return m_dialog.isDirEmpty(path, showFiles); }
+    void setShowHidden(bool show) { m_dialog.m_bShowHidden = show; }
+    void setEntryCount(int count) { m_dialog.m_nEntryCount = count; }
+
+private:
+    CFolvaneWidget& m_dialog;
+    std::vector<std::unique_ptr<TreeNode>> m_rows;
+};

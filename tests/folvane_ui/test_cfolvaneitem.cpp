@@ -1,0 +1,360 @@
+// The row widget: layout by depth and check mode, what a press or double
+// click on each part reports, tool tips of wide rows, icons and the loading
+// animation.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include "folvane_ui/cfolvaneinterface.h"
+#include "folvane_ui/cfolvaneitem.h"
+#include "folvane_ui/treenode.h"
+
+namespace {
+
+TreeNode makeNode(ENUM_NODE_TYPE type, int depth, const QString& name = QStringLiteral("name"))
+{
+    TreeNode node;
+    node.eType = type;
+    node.nDepth = depth;
+    node.strName = name;
+    node.strPath = QStringLiteral("/nowhere/") + name;
+    return node;
+}
+
+void press(QWidget* widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent event(QEvent::MouseButtonPress, pos, widget->mapToGlobal(pos), button, button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void doubleClick(QWidget* widget, QPoint pos)
+{
+    QMouseEvent event(QEvent::MouseButtonDblClick, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void hover(QWidget* widget, QPoint pos)
+{
+    QMouseEvent event(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// A hidden tool tip fades out on a timer before it is gone.
+bool toolTipGone()
+{
+    for (int waited = 0; waited < 3000 && QToolTip::isVisible(); waited += 20) {
+        QTest::qWait(20);
+    }
+    return !QToolTip::isVisible();
+}
+
+// Records the row's signals in the order they come.
+struct SignalLog
+{
+    explicit SignalLog(CFolvaneItem& item)
+    {
+        QObject::connect(&item, &CFolvaneItem::sig_currentPath, [this](bool open, int row, int index) {
+            entries.push_back(QStringLiteral("path %1 %2 %3").arg(open).arg(row).arg(index));
+        });
+        QObject::connect(&item, &CFolvaneItem::sig_setCheck, [this](bool checked, int row) {
+            entries.push_back(QStringLiteral("check %1 %2").arg(checked).arg(row));
+        });
+        QObject::connect(&item, &CFolvaneItem::sig_singlePath,
+                         [this](int row) { entries.push_back(QStringLiteral("single %1").arg(row)); });
+    }
+    QStringList entries;
+};
+
+TEST(FolvaneItem, FreshRowLayout)
+{
+    CFolvaneItem item;
+    EXPECT_EQ(item.size(), QSize(485, 22));
+    EXPECT_EQ(item.expandRect(), QRect(23, 6, 11, 11));
+    EXPECT_EQ(item.checkRect(), QRect(42, 5, 13, 13));
+    EXPECT_EQ(item.iconRect(), QRect(59, 4, 16, 16));
+    EXPECT_EQ(item.textRect(), QRect(80, 4, 410, 18));
+    EXPECT_TRUE(item.hasMouseTracking());
+}
+
+TEST(FolvaneItem, LayoutByDepthAndCheckMode)
+{
+    struct Case
+    {
+        int multiSelect, checkMode;
+        ENUM_NODE_TYPE type;
+        int expanderX, checkX, iconX;
+    };
+    // Depth 2: x0 = 23 + 2 x 21 = 65.
+    const Case cases[] = {
+        {1, CHECK_ALL, NODE_DIR, 65, 84, 101},
+        {1, CHECK_FILE_ONLY, NODE_DIR, 65, 84, 84},   // no check-box place
+        {1, CHECK_FILE_ONLY, NODE_FILE, 65, 84, 101}, // a file keeps its place
+        {1, CHECK_DIR_ONLY, NODE_FILE, 65, 84, 101},  // an empty place
+        {0, CHECK_ALL, NODE_DIR, 65, 84, 84},         // single selection: no boxes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.multiSelect << "/" << c.checkMode << "/" << c.type);
+        CFolvaneItem item;
+        item.setMultiSelect(c.multiSelect);
+        item.setCheckMode(c.checkMode);
+        TreeNode node = makeNode(c.type, 2);
+        item.setNode(&node, 4);
+        EXPECT_EQ(item.expandRect(), QRect(c.expanderX, 6, 11, 11));
+        EXPECT_EQ(item.checkRect(), QRect(c.checkX, 5, 13, 13));
+        EXPECT_EQ(item.iconRect(), QRect(c.iconX, 4, 16, 16));
+        const int textWidth = QFontMetrics(item.font()).boundingRect(node.strName).width();
+        EXPECT_EQ(item.textRect(), QRect(c.iconX + 21, 4, textWidth + (c.multiSelect == 1 ? 5 : 0), 18));
+    }
+}
+
+TEST(FolvaneItem, BindingCopiesTheNode)
+{
+    CFolvaneItem item;
+    item.setIndex(7);
+    TreeNode node = makeNode(NODE_DIR, 1);
+    node.bChecked = true;
+    node.bExpanded = true;
+    item.setNode(&node, 12);
+    EXPECT_EQ(item.row(), 12);
+    EXPECT_EQ(item.index(), 7);
+    EXPECT_TRUE(item.isChecked());
+    EXPECT_TRUE(item.isExpanded());
+    EXPECT_EQ(item.checkState(), 1);
+    EXPECT_EQ(item.text(), node.strName);
+    node.bPartial = true; // partial wins over checked
+    item.setNode(&node, 12);
+    EXPECT_EQ(item.checkState(), 2);
+    node.bChecked = false;
+    node.bPartial = false;
+    item.setNode(&node, 12);
+    EXPECT_EQ(item.checkState(), 0);
+}
+
+TEST(FolvaneItem, ExpanderReportsOnlyForFolders)
+{
+    for (ENUM_NODE_TYPE type : {NODE_DIR, NODE_FILE, NODE_EMPTY_DIR, NODE_NET_DRIVE, NODE_UNSET}) {
+        SCOPED_TRACE(type);
+        CFolvaneItem item;
+        item.setIndex(3);
+        item.setCheckMode(CHECK_ALL);
+        TreeNode node = makeNode(type, 1);
+        item.setNode(&node, 9);
+        SignalLog log(item);
+        press(&item, item.expandRect().center());
+        doubleClick(&item, item.textRect().center());
+        doubleClick(&item, item.iconRect().center());
+        if (type == NODE_DIR) {
+            // Two double clicks after the press: open, closed, open again.
+            EXPECT_EQ(log.entries, QStringList({"path 1 9 3", "path 0 9 3", "path 1 9 3"}));
+        } else {
+            EXPECT_TRUE(log.entries.isEmpty()) << log.entries.join(", ").toStdString();
+        }
+    }
+}
+
+TEST(FolvaneItem, PressesByPartAndMode)
+{
+    struct Case
+    {
+        int multiSelect, checkMode;
+        ENUM_NODE_TYPE type;
+        const char* part;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {1, CHECK_ALL, NODE_FILE, "check", {"check 1 5"}},
+        {1, CHECK_ALL, NODE_FILE, "icon", {"check 1 5", "single 5"}},
+        {1, CHECK_ALL, NODE_FILE, "text", {"check 1 5", "single 5"}},
+        {1, CHECK_ALL, NODE_FILE, "blank", {}},
+        {1, CHECK_DIR_ONLY, NODE_FILE, "check", {}}, // empty place, refused mark
+        {1, CHECK_DIR_ONLY, NODE_FILE, "text", {"single 5"}},
+        {1, CHECK_DIR_ONLY, NODE_NET_DRIVE, "check", {"check 1 5"}},
+        {1, CHECK_FILE_ONLY, NODE_DIR, "text", {"single 5"}},
+        {1, CHECK_FILE_ONLY, NODE_DIR, "icon", {"single 5"}},
+        {0, CHECK_ALL, NODE_DIR, "text", {"single 5"}}, // single selection only selects
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.multiSelect << "/" << c.checkMode << "/" << c.type << "/" << c.part);
+        CFolvaneItem item;
+        item.setMultiSelect(c.multiSelect);
+        item.setCheckMode(c.checkMode);
+        TreeNode node = makeNode(c.type, 0);
+        item.setNode(&node, 5);
+        SignalLog log(item);
+        const QString part = QString::fromLatin1(c.part);
+        const QPoint pos = part == "check" ? item.checkRect().center()
+                           : part == "icon" ? item.iconRect().center()
+                           : part == "text" ? item.textRect().center()
+                                            : QPoint(3, 11);
+        press(&item, pos);
+        EXPECT_EQ(log.entries, c.expected) << log.entries.join(", ").toStdString();
+    }
+}
+
+TEST(FolvaneItem, CheckToggleFromEachState)
+{
+    CFolvaneItem item;
+    item.setCheckMode(CHECK_ALL);
+    TreeNode node = makeNode(NODE_DIR, 0);
+    node.bPartial = true;
+    item.setNode(&node, 2);
+    SignalLog log(item);
+    press(&item, item.checkRect().center()); // partial becomes checked
+    EXPECT_EQ(item.checkState(), 1);
+    press(&item, item.checkRect().center(), Qt::RightButton); // any button
+    EXPECT_EQ(item.checkState(), 0);
+    EXPECT_EQ(log.entries, QStringList({"check 1 2", "check 0 2"}));
+
+    item.setCheckMode(7); // no such mode: nothing may be checked
+    press(&item, item.checkRect().center());
+    EXPECT_EQ(log.entries.size(), 2);
+}
+
+TEST(FolvaneItem, DisabledRowIgnoresPressesButKeepsToolTip)
+{
+    CFolvaneItem item;
+    item.setCheckMode(CHECK_ALL);
+    TreeNode node = makeNode(NODE_DIR, 0, QStringLiteral("a long name"));
+    node.nRowWidth = 486;
+    item.setNode(&node, 1);
+    item.setItemDisabled(true);
+    SignalLog log(item);
+    press(&item, item.expandRect().center());
+    press(&item, item.checkRect().center());
+    press(&item, item.textRect().center());
+    doubleClick(&item, item.textRect().center());
+    EXPECT_TRUE(log.entries.isEmpty());
+    item.show();
+    hover(&item, item.textRect().center());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("a long name")));
+    QToolTip::hideText();
+    EXPECT_TRUE(toolTipGone());
+}
+
+TEST(FolvaneItem, ToolTipOnlyForWideRowsAndNeverRichText)
+{
+    CFolvaneItem item;
+    item.show();
+    TreeNode node = makeNode(NODE_FILE, 0, QStringLiteral("<b>bold</b> & co"));
+    node.nRowWidth = 485;
+    item.setNode(&node, 0);
+    EXPECT_FALSE(item.isWide());
+    hover(&item, item.textRect().center());
+    EXPECT_FALSE(QToolTip::text().contains(QStringLiteral("bold")));
+
+    node.nRowWidth = 486;
+    item.setNode(&node, 0);
+    EXPECT_TRUE(item.isWide());
+    hover(&item, item.textRect().center());
+    const QString tip = QToolTip::text();
+    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; co"))) << tip.toStdString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(QToolTip::isVisible());
+    hover(&item, QPoint(2, 2)); // off the name
+    EXPECT_TRUE(toolTipGone());
+}
+
+TEST(FolvaneItem, RowWidthByModeAndDepth)
+{
+    QFont font = QApplication::font();
+    const QString name = QStringLiteral("some folder name");
+    const int t = QFontMetrics(font).boundingRect(name).width();
+    ASSERT_LT(t, 300);
+    struct Case
+    {
+        int multiSelect, checkMode;
+        ENUM_NODE_TYPE type;
+        int fixed;
+    };
+    const Case cases[] = {
+        {1, CHECK_ALL, NODE_DIR, 85},       {1, CHECK_DIR_ONLY, NODE_FILE, 85}, {1, CHECK_FILE_ONLY, NODE_FILE, 85},
+        {1, CHECK_FILE_ONLY, NODE_DIR, 68}, {0, CHECK_ALL, NODE_FILE, 68},      {2, CHECK_ALL, NODE_DIR, 68},
+    };
+    for (const Case& c : cases) {
+        for (int depth : {0, 15, 30}) {
+            SCOPED_TRACE(testing::Message() << c.multiSelect << "/" << c.checkMode << "/" << c.type << "/" << depth);
+            TreeNode node = makeNode(c.type, depth, name);
+            EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, c.multiSelect, c.checkMode, font),
+                      std::max(485, 21 * depth + c.fixed + t));
+        }
+    }
+    // A narrow name stays at the floor until the depth pushes it out.
+    TreeNode shallow = makeNode(NODE_DIR, 0, QStringLiteral("x"));
+    EXPECT_EQ(CFolvaneItem::calcRowWidth(&shallow, 1, CHECK_ALL, font), 485);
+}
+
+TEST(FolvaneItem, IconLookedUpOncePerNodeForExistingPathsOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CFolvaneItem item;
+    TreeNode existing = makeNode(NODE_DIR, 0);
+    existing.strPath = dir.path();
+    item.setNode(&existing, 0);
+    EXPECT_TRUE(existing.bIconLooked);
+    EXPECT_FALSE(existing.pixIcon.isNull());
+    // Once looked up, the node's icon is kept even when the folder goes away.
+    const qint64 key = existing.pixIcon.cacheKey();
+    ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+    item.setNode(&existing, 0);
+    EXPECT_EQ(existing.pixIcon.cacheKey(), key);
+
+    TreeNode missing = makeNode(NODE_FILE, 0);
+    item.setNode(&missing, 0);
+    EXPECT_TRUE(missing.bIconLooked);
+    EXPECT_TRUE(missing.pixIcon.isNull()); // the row falls back to its own picture
+
+    TreeNode computer = makeNode(NODE_DIR, 0);
+    computer.nIconKind = 0;
+    item.setNode(&computer, 0);
+    EXPECT_FALSE(computer.bIconLooked);
+}
+
+TEST(FolvaneItem, SelectedRowPaintsTheHighlightBehindTheName)
+{
+    CFolvaneItem item;
+    TreeNode node = makeNode(NODE_FILE, 0, QStringLiteral("MMMM"));
+    item.setNode(&node, 0);
+    // Above the glyphs, inside the highlight.
+    const QPoint spot = item.textRect().topLeft() + QPoint(1, 1);
+    QImage plain(item.size(), QImage::Format_RGB32);
+    item.render(&plain);
+    EXPECT_EQ(QColor(plain.pixel(spot)), QColor("#22305b"));
+    item.setSelected(true);
+    QImage selected(item.size(), QImage::Format_RGB32);
+    item.render(&selected);
+    EXPECT_EQ(QColor(selected.pixel(spot)), QColor("#0086f9"));
+}
+
+TEST(FolvaneItem, LoadingAnimationBesideTheExpander)
+{
+    CFolvaneItem item;
+    TreeNode node = makeNode(NODE_DIR, 3);
+    item.setNode(&node, 0);
+    item.show();
+    item.showLoading(true);
+    ASSERT_TRUE(item.isLoading());
+    const QList<QLabel*> labels = item.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->pos(), QPoint(item.expandRect().x() - 20, item.expandRect().y()));
+    ASSERT_NE(labels[0]->movie(), nullptr);
+    EXPECT_TRUE(labels[0]->movie()->isValid());
+    EXPECT_EQ(labels[0]->movie()->state(), QMovie::Running);
+    item.showLoading(true); // replaces, never stacks
+    EXPECT_EQ(item.findChildren<QLabel*>().size(), 1);
+    item.showLoading(false);
+    EXPECT_FALSE(item.isLoading());
+    EXPECT_TRUE(item.findChildren<QLabel*>().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// Runs one foundation operation in a process of its own and prints what came out,
+// for tests that need a fresh process, another executable path or another locale.
+//   foundation_probe path <text>        the absolute path, or the exception
+//   foundation_probe mbcs <file> <hex>  MbcsEncoder of the code points into <file>; prints the count
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/encoder.h"
+#include "foundation/exception.h"
+#include "foundation/filepath.h"
+#include "foundation/filestream.h"
+#include "platform/textconv.h"
+
+namespace {
+
+void Print(const std::wstring& text)
+{
+    const std::string bytes = platform::WideToUtf8(text.data(), text.size());
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        return 2;
+    }
+    const std::string command = argv[1];
+    const std::wstring argument = platform::Utf8ToWide(argv[2], std::string(argv[2]).size());
+    try {
+        if (command == "path") {
+            Print(ZT::FilePath(argument.c_str()).GetFullPath());
+            return 0;
+        }
+        if (command == "mbcs" && argc >= 4) {
+            std::wstring text;
+            for (int i = 3; i < argc; ++i) {
+                text.push_back(static_cast<wchar_t>(std::strtoul(argv[i], nullptr, 16)));
+            }
+            ZT::FileStream stream(ZT::FilePath(argument.c_str()), FILE_ACCESS_WRITE);
+            ZT::MbcsEncoder encoder(&stream);
+            Print(std::to_wstring(encoder.Write(text.data(), text.size())));
+            return 0;
+        }
+    } catch (ZT::SystemException& e) {
+        Print(std::wstring(L"SystemException:") + e.GetErrMsg() + L":" + std::to_wstring(e.GetErrNum()));
+        return 1;
+    } catch (ZT::Error& e) {
+        Print(std::wstring(L"Error:") + e.GetErrMsg());
+        return 1;
+    }
+    return 2;
+}

@@ -1,0 +1,236 @@
+// ZT::Thread: start, refused starts, joins, and an object that goes before its thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "foundation/exception.h"
+#include "foundation/thread.h"
+
+namespace {
+
+// A one-way switch that a procedure can wait on.
+class Gate
+{
+public:
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    void WaitOpen()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+struct Run
+{
+    std::atomic<int> calls{0};
+    std::atomic<int> seenState{-1};
+    ZT::Thread* thread = nullptr; // for procedures that look at their own object
+    Gate started;                 // opened by the procedure
+    Gate release;                 // the procedure waits for it
+    Gate finished;                // opened as the procedure's last step
+};
+
+std::uint32_t Count(void* argument)
+{
+    static_cast<Run*>(argument)->calls.fetch_add(1);
+    return 0;
+}
+
+std::uint32_t CountOther(void* argument)
+{
+    static_cast<Run*>(argument)->calls.fetch_add(100);
+    return 0;
+}
+
+std::uint32_t Hold(void* argument)
+{
+    Run* run = static_cast<Run*>(argument);
+    run->calls.fetch_add(1);
+    if (run->thread) {
+        run->seenState.store(run->thread->GetState());
+    }
+    run->started.Open();
+    run->release.WaitOpen();
+    run->finished.Open();
+    return 0;
+}
+
+std::uint32_t JoinSelf(void* argument)
+{
+    Run* run = static_cast<Run*>(argument);
+    run->started.WaitOpen(); // until the owner has stored its object
+    try {
+        run->thread->Join();
+        run->seenState.store(-2);
+    } catch (ZT::SystemException& e) {
+        if (std::wstring(e.GetErrMsg()) == L"Thread::Join()#WaitForSingleObject fails.") {
+            run->seenState.store(e.GetErrNum());
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Thread, NewObjectIsIdleAndJoinReturnsAtOnce)
+{
+    ZT::Thread thread;
+    EXPECT_EQ(0, thread.GetState());
+    thread.Join();
+    thread.Join();
+    EXPECT_EQ(0, thread.GetState());
+}
+
+TEST(Thread, NullProcedureThrowsAndChangesNothing)
+{
+    ZT::Thread thread;
+    Run run;
+    try {
+        thread.Start(nullptr, &run);
+        FAIL() << "no exception";
+    } catch (ZT::Error& e) {
+        EXPECT_STREQ(L"Thread::Start(THREAD_PROC_PTR, void*)#Parameter fails.", e.GetErrMsg());
+    }
+    EXPECT_EQ(0, thread.GetState());
+    // No thread was kept: a real start still goes through.
+    ASSERT_TRUE(thread.Start(&Count, &run));
+    thread.Join();
+    EXPECT_EQ(1, run.calls.load());
+}
+
+TEST(Thread, StateGoesFromRunningToFinished)
+{
+    ZT::Thread thread;
+    Run run;
+    run.thread = &thread;
+    ASSERT_TRUE(thread.Start(&Hold, &run));
+    run.started.WaitOpen();
+    EXPECT_EQ(1, run.seenState.load()); // as the procedure saw it
+    EXPECT_EQ(1, thread.GetState());
+    run.release.Open();
+    thread.Join();
+    EXPECT_EQ(2, thread.GetState());
+    EXPECT_EQ(1, run.calls.load());
+}
+
+TEST(Thread, SecondStartIsRefusedWhileRunningAndAfterTheEnd)
+{
+    ZT::Thread thread;
+    Run run;
+    ASSERT_TRUE(thread.Start(&Hold, &run));
+    run.started.WaitOpen();
+    EXPECT_FALSE(thread.Start(&CountOther, &run));
+    run.release.Open();
+    thread.Join();
+    EXPECT_FALSE(thread.Start(&CountOther, &run));
+    thread.Join();
+    // Neither refused start ran or replaced the procedure.
+    EXPECT_EQ(1, run.calls.load());
+    EXPECT_EQ(2, thread.GetState());
+}
+
+TEST(Thread, JoinTwiceAndAfterTheEnd)
+{
+    ZT::Thread thread;
+    Run run;
+    ASSERT_TRUE(thread.Start(&Count, &run));
+    thread.Join();
+    EXPECT_EQ(2, thread.GetState());
+    thread.Join();
+    thread.Join();
+    EXPECT_EQ(1, run.calls.load());
+}
+
+TEST(Thread, JoinFromAnotherThreadThanTheOwner)
+{
+    ZT::Thread worker;
+    ZT::Thread waiter;
+    Run run;
+    ASSERT_TRUE(worker.Start(&Hold, &run));
+    struct Both
+    {
+        ZT::Thread* worker;
+        std::atomic<bool> joined{false};
+    } both{&worker};
+    ASSERT_TRUE(waiter.Start(
+        [](void* argument) -> std::uint32_t {
+            Both* b = static_cast<Both*>(argument);
+            b->worker->Join();
+            b->joined.store(true);
+            return 0;
+        },
+        &both));
+    run.release.Open();
+    waiter.Join();
+    EXPECT_TRUE(both.joined.load());
+    EXPECT_EQ(2, worker.GetState());
+    worker.Join();
+}
+
+TEST(Thread, JoinOnItsOwnThreadFailsInsteadOfHanging)
+{
+    ZT::Thread thread;
+    Run run;
+    run.thread = &thread;
+    ASSERT_TRUE(thread.Start(&JoinSelf, &run));
+    run.started.Open();
+    thread.Join();
+    EXPECT_EQ(35, run.seenState.load()); // EDEADLK
+}
+
+TEST(Thread, DestroyingARunningObjectLetsTheProcedureFinish)
+{
+    Run run;
+    auto thread = std::make_unique<ZT::Thread>();
+    ASSERT_TRUE(thread->Start(&Hold, &run));
+    run.started.WaitOpen();
+    thread.reset(); // returns at once, while the procedure still runs
+    run.release.Open();
+    run.finished.WaitOpen();
+    EXPECT_EQ(1, run.calls.load());
+}
+
+TEST(Thread, ObjectMayGoBeforeItsThreadHasBegun)
+{
+    Run run;
+    for (int i = 0; i < 20; ++i) {
+        ZT::Thread thread;
+        ASSERT_TRUE(thread.Start(&Count, &run));
+    }
+    // Each procedure still runs once; wait for all of them.
+    while (run.calls.load() < 20) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(20, run.calls.load());
+}
+
+TEST(Thread, ManyThreadsRunTheirProcedureOnce)
+{
+    constexpr int kThreads = 16;
+    Run run;
+    ZT::Thread threads[kThreads];
+    for (ZT::Thread& t : threads) {
+        ASSERT_TRUE(t.Start(&Count, &run));
+    }
+    for (ZT::Thread& t : threads) {
+        t.Join();
+        EXPECT_EQ(2, t.GetState());
+    }
+    EXPECT_EQ(kThreads, run.calls.load());
+}
