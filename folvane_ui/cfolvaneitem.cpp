@@ -264,8 +264,7 @@ void CFolvaneItem::paintEvent(QPaintEvent* /*event*/)
         } else if (m_nCheckMode == CHECK_FILE_ONLY) {
             showBox = m_nRowType == NODE_FILE;
         } else {
-            showBox =
-                m_nRowType == NODE_DIR || m_nRowType == NODE_EMPTY_DIR || m_nRowType == NODE_NET_DRIVE;
+            showBox = m_nRowType == NODE_DIR || m_nRowType == NODE_EMPTY_DIR || m_nRowType == NODE_NET_DRIVE;
         }
     }
     if (showBox) {

@@ -141,7 +141,7 @@ private:
     COperBar* m_pOperBar = nullptr;
     CDisplayAreaWidget* m_pDisplayArea = nullptr;
     CHScrollbarWidget* m_pHScrollbar = nullptr;
-    std::vector<CFolvaneItem*> m_vecItems;      // children of the display area
+    std::vector<CFolvaneItem*> m_vecItems;    // children of the display area
     std::vector<TreeNode*> m_vecVisibleNodes; // owned by the tree under m_pRootNode
     QString m_strBgColor = QStringLiteral("#22305b");
     QString m_strTrackColor = QStringLiteral("#2e3c69");

@@ -27,7 +27,8 @@ bool isDriveLetter(const QString& name)
 
 } // namespace
 
-long CFolvaneWidget::enumRegSubKeys(platform::RegRoot root, const QString& subKey, std::vector<QString>* names)
+long CFolvaneWidget::enumRegSubKeys(platform::RegRoot root, const QString& subKey,
+                                    std::vector<QString>* names)
 {
     names->clear();
     platform::RegKey key;
@@ -65,7 +66,8 @@ bool CFolvaneWidget::readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives
                 continue;
             }
             platform::RegKey key;
-            if (platform::RegOpenKey(platform::RegRoot::Users, (network + QLatin1Char('\\') + letter).toStdWString(),
+            if (platform::RegOpenKey(platform::RegRoot::Users,
+                                     (network + QLatin1Char('\\') + letter).toStdWString(),
                                      &key) != platform::kRegSuccess) {
                 continue;
             }
@@ -91,7 +93,8 @@ QString CFolvaneWidget::getDriveLabel(const QString& remotePath)
     platform::RegKey key;
     const QString path =
         QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MountPoints2\\") + name;
-    if (platform::RegOpenKey(platform::RegRoot::CurrentUser, path.toStdWString(), &key) != platform::kRegSuccess) {
+    if (platform::RegOpenKey(platform::RegRoot::CurrentUser, path.toStdWString(), &key) !=
+        platform::kRegSuccess) {
         return QString();
     }
     QString label;

@@ -128,14 +128,16 @@ void CFolvaneWidget::buildRootItems()
         m_listRootNames.append(names.at(i));
         m_listRootPaths.append(paths.at(i));
         collected.insert(paths.at(i));
-        appendRootEntry(names.at(i), paths.at(i), isDirEmpty(paths.at(i), m_nShowFiles) ? NODE_EMPTY_DIR : NODE_DIR);
+        appendRootEntry(names.at(i), paths.at(i),
+                        isDirEmpty(paths.at(i), m_nShowFiles) ? NODE_EMPTY_DIR : NODE_DIR);
     }
 
     const QString desktop = desktopPath();
     if (!collected.contains(desktop)) {
         m_listRootNames.append(desktopName());
         m_listRootPaths.append(desktop);
-        appendRootEntry(desktopName(), desktop, isDirEmpty(desktop, m_nShowFiles) ? NODE_EMPTY_DIR : NODE_DIR);
+        appendRootEntry(desktopName(), desktop,
+                        isDirEmpty(desktop, m_nShowFiles) ? NODE_EMPTY_DIR : NODE_DIR);
     }
 
     std::vector<NetDriveInfo> drives;

@@ -271,8 +271,7 @@ void CFolvaneWidget::paintEvent(QPaintEvent* /*event*/)
     painter.drawRect(rect());
     if (m_bVScrollVisible && m_pVThumbRect) {
         painter.setBrush(QBrush(QColor(m_strTrackColor), Qt::SolidPattern));
-        painter.setPen(
-            QPen(QBrush(QColor(m_strThumbColor)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.setPen(QPen(QBrush(QColor(m_strThumbColor)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.drawRoundedRect(*m_pVThumbRect, 5, 4, Qt::AbsoluteSize);
     }
 }

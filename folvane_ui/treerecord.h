@@ -22,6 +22,6 @@ struct TreeRecord
     bool bHidden = false;
     bool bLoaded = false;
     ENUM_NODE_TYPE eType = NODE_UNSET;
-    std::unique_ptr<QFileInfoList> pEntries;  // the folder's listing as last read; null when none
+    std::unique_ptr<QFileInfoList> pEntries;   // the folder's listing as last read; null when none
     std::unique_ptr<TreeRecordList> pChildren; // null until the entry is given children
 };

@@ -34,8 +34,9 @@ std::size_t MbcsEncoder::Write(const ZChar* text, const std::size_t count)
     }
     if (count == 0) {
         platform::SetLastError(platform::ErrorFromErrno(EINVAL));
-        throw SystemException(L"MbcsEncoder::WriteString(const char *,std::size_t)#WideCharToMultiByte fails.",
-                              platform::GetLastError());
+        throw SystemException(
+            L"MbcsEncoder::WriteString(const char *,std::size_t)#WideCharToMultiByte fails.",
+            platform::GetLastError());
     }
     std::string bytes = platform::WideToLocale(text, count);
     WriteBytes(m_pStream, bytes);

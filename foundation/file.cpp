@@ -89,7 +89,10 @@ std::size_t File::Size()
     return stream.Size();
 }
 
-bool File::Exists() const { return m_path.Exists(); }
+bool File::Exists() const
+{
+    return m_path.Exists();
+}
 
 void File::Delete()
 {
@@ -107,8 +110,14 @@ void File::Rename(const ZString& newName)
     m_path.SetFilePath(target);
 }
 
-FilePath File::GetFilePath() const { return m_path; }
+FilePath File::GetFilePath() const
+{
+    return m_path;
+}
 
-void File::SetFilePath(const ZString& path) { m_path.SetFilePath(path); }
+void File::SetFilePath(const ZString& path)
+{
+    m_path.SetFilePath(path);
+}
 
 } // namespace ZT

@@ -72,7 +72,10 @@ void FilePath::RelativeToAbsolutePath(const ZChar* path, ZString* result)
     *result = full;
 }
 
-ZString FilePath::GetFullPath() const { return m_strAbsolutePath; }
+ZString FilePath::GetFullPath() const
+{
+    return m_strAbsolutePath;
+}
 
 ZString FilePath::GetDirectory() const
 {

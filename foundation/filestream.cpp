@@ -157,9 +157,15 @@ std::int64_t FileStream::Size64()
     return end;
 }
 
-std::size_t FileStream::Position() { return Capped(Position64()); }
+std::size_t FileStream::Position()
+{
+    return Capped(Position64());
+}
 
-std::size_t FileStream::Size() { return Capped(Size64()); }
+std::size_t FileStream::Size()
+{
+    return Capped(Size64());
+}
 
 void FileStream::Skip(std::size_t count)
 {

@@ -12,7 +12,8 @@ void Mutex::Lock()
 {
     const int code = m_criticalSection.Lock();
     if (code != 0) {
-        throw SystemException(L"ZT::Mutex::Lock()#EnterCriticalSection(LPCRITICAL_SECTION) throw exception. )", code);
+        throw SystemException(
+            L"ZT::Mutex::Lock()#EnterCriticalSection(LPCRITICAL_SECTION) throw exception. )", code);
     }
 }
 
@@ -20,12 +21,15 @@ void Mutex::Unlock()
 {
     const int code = m_criticalSection.Unlock();
     if (code != 0) {
-        throw SystemException(L"ZT::Mutex::Unlock()#LeaveCriticalSection(LPCRITICAL_SECTION) throw exception. )",
-                              code);
+        throw SystemException(
+            L"ZT::Mutex::Unlock()#LeaveCriticalSection(LPCRITICAL_SECTION) throw exception. )", code);
     }
 }
 
-ScopedLock::ScopedLock(Mutex* mutex) : m_pMutex(mutex) { m_pMutex->Lock(); }
+ScopedLock::ScopedLock(Mutex* mutex) : m_pMutex(mutex)
+{
+    m_pMutex->Lock();
+}
 
 ScopedLock::~ScopedLock()
 {

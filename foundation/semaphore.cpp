@@ -6,7 +6,10 @@
 
 namespace ZT {
 
-Semaphore::Semaphore() : m_nWaiters(0) { Init(); }
+Semaphore::Semaphore() : m_nWaiters(0)
+{
+    Init();
+}
 
 Semaphore::~Semaphore() = default;
 

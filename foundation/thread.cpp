@@ -17,7 +17,10 @@ struct Thread::Shared
 
 Thread::Thread() : m_pShared(std::make_shared<Shared>()) {}
 
-Thread::~Thread() { m_hThread.reset(); }
+Thread::~Thread()
+{
+    m_hThread.reset();
+}
 
 bool Thread::Start(THREAD_PROC_PTR procedure, void* argument)
 {
@@ -52,7 +55,10 @@ void Thread::Join()
     }
 }
 
-std::int32_t Thread::GetState() const { return m_pShared->state.load(); }
+std::int32_t Thread::GetState() const
+{
+    return m_pShared->state.load();
+}
 
 std::uint32_t Thread::ThreadProc(void* parameter)
 {

@@ -9,10 +9,10 @@ namespace platform {
 
 enum class FileOpenMode
 {
-    kRead,          // "rb"
-    kWrite,         // "wb": created or emptied
-    kReadWrite,     // "wb+": created or emptied
-    kReadAppend,    // "ab+": created when missing, every write at the end
+    kRead,       // "rb"
+    kWrite,      // "wb": created or emptied
+    kReadWrite,  // "wb+": created or emptied
+    kReadAppend, // "ab+": created when missing, every write at the end
 };
 
 // Returns 0 and the stream, or the number _wfopen_s would return (2 missing

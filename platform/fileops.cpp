@@ -12,7 +12,10 @@ namespace platform {
 
 namespace {
 
-std::string Bytes(const std::wstring& path) { return WideToUtf8(path.data(), path.size()); }
+std::string Bytes(const std::wstring& path)
+{
+    return WideToUtf8(path.data(), path.size());
+}
 
 } // namespace
 

@@ -11,7 +11,10 @@ namespace platform {
 
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+bool IsSeparator(wchar_t c)
+{
+    return c == L'/' || c == L'\\';
+}
 
 bool CurrentFolder(std::wstring* folder)
 {

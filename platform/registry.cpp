@@ -1,11 +1,10 @@
 #include "platform/registry.h"
 
+#include "platform/filecontent.h"
 #include "platform/textconv.h"
 
 #include <cstdlib>
 #include <cwctype>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <utility>
@@ -162,13 +161,8 @@ std::unique_ptr<FileRegistry> FileRegistry::Parse(const std::string& text)
 
 std::unique_ptr<FileRegistry> FileRegistry::Load(const std::string& fileName)
 {
-    if (fileName.empty())
-        return std::make_unique<FileRegistry>();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return std::make_unique<FileRegistry>();
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string text;
+    if (!ReadFileContent(fileName, &text))
         return std::make_unique<FileRegistry>();
     return Parse(text);
 }

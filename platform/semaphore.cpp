@@ -36,7 +36,8 @@ timespec DeadlineAfter(std::uint32_t milliseconds)
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     long long nanos = now.tv_nsec + static_cast<long long>(milliseconds % 1000) * 1000000;
     timespec at;
-    at.tv_sec = now.tv_sec + static_cast<time_t>(milliseconds / 1000) + static_cast<time_t>(nanos / 1000000000);
+    at.tv_sec =
+        now.tv_sec + static_cast<time_t>(milliseconds / 1000) + static_cast<time_t>(nanos / 1000000000);
     at.tv_nsec = static_cast<long>(nanos % 1000000000);
     return at;
 }

@@ -1,13 +1,12 @@
 #include "platform/shellnamespace.h"
 
+#include "platform/filecontent.h"
 #include "platform/textconv.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <limits.h>
 #include <map>
 #include <mutex>
@@ -39,15 +38,6 @@ const std::set<std::string> kSkippedTypes = {
     "fuse.sshfs", "fuse.davfs2", "fuse.glusterfs", "fuse.rclone", "fuse.s3fs"};
 
 const std::set<std::string> kShareTypes = {"cifs", "smb3", "smbfs"};
-
-bool ReadFile(const std::string& fileName, std::string* text)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return false;
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
@@ -278,11 +268,11 @@ std::vector<ShellItem> SystemShellNamespace::ComputerItems() const
     const char* description = std::getenv(kComputerVariable);
     std::string text;
     if (description && *description) {
-        if (!ReadFile(description, &text))
+        if (!ReadFileContent(description, &text))
             return {};
         return ParseComputerDescription(text);
     }
-    if (!ReadFile(kMountInfo, &text))
+    if (!ReadFileContent(kMountInfo, &text))
         return {};
     const std::map<std::string, std::wstring> labels = ReadLabels();
     auto labelOf = [&labels](const std::string& source) {
@@ -310,7 +300,7 @@ bool SystemShellNamespace::FolderExists(const std::wstring& path) const
 bool SystemShellNamespace::ShareExists(const std::wstring& uncPath) const
 {
     std::string text;
-    if (!ReadFile(kMountInfo, &text))
+    if (!ReadFileContent(kMountInfo, &text))
         return false;
     return MountsHaveShare(ParseMountInfo(text), uncPath);
 }

@@ -486,7 +486,7 @@ TEST(CommonButtonStretch, NinePiecesLandInTheirPlaces)
     auto region = [&](int x, int y) {
         const int col = x < c ? 0 : (x < 30 - c ? 1 : 2);
         const int row = y < t ? 0 : (y < 30 - c ? 1 : 2);
-        return QColor::fromHsv((row * 3 + col) * 36, 255, 255);
+        return QColor(QColor::fromHsv((row * 3 + col) * 36, 255, 255).rgb());
     };
     for (int x = 0; x < 30; ++x) {
         for (int y = 0; y < 30; ++y) {

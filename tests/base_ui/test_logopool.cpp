@@ -150,9 +150,11 @@ TEST(LoadLogoPool, BrokenResourcesAreLoggedAndTheLoadGoesOn)
     ASSERT_EQ(missing.size(), 1);
     EXPECT_TRUE(missing[0].contains("[TRACE]"));
 
-    const QStringList open = LogLinesWith(kMethod, "Open :/base_ui_xml/Complex/./logo_text.xml failed.");
-    ASSERT_EQ(open.size(), 1);
-    EXPECT_TRUE(open[0].contains("[ERROR]"));
+    // An empty file is a parse error at its start.
+    const QStringList empty = LogLinesWith(kMethod, "Parse :/base_ui_xml/Complex/./logo_text.xml failed");
+    ASSERT_EQ(empty.size(), 1);
+    EXPECT_TRUE(empty[0].contains("[ERROR]"));
+    EXPECT_TRUE(empty[0].contains("failed at line row :1 and column : ")) << empty[0].toStdString();
 }
 
 TEST(LoadLogoPool, LoadLogoTextXmlReadsDirectChildrenWithAKey)
@@ -194,11 +196,13 @@ TEST(LoadLogoPool, LoadLogoTextXmlReadsDirectChildrenWithAKey)
     EXPECT_EQ(map.value("a"), "A");
     ASSERT_TRUE(WriteFile(
         "gbk.xml", QTextCodec::codecForName("GBK")->fromUnicode(U("<root><s key=\"a\">磐石</s></root>"))));
-    // Not UTF-8 and no declaration: a parse error, never a crash.
-    EXPECT_EQ(pool.LoadLogoTextXml("gbk.xml", &map, &list), -1);
+    // Not UTF-8 and no declaration: read with replacement characters, never a crash.
+    EXPECT_EQ(pool.LoadLogoTextXml("gbk.xml", &map, &list), 0);
+    EXPECT_EQ(map.size(), 1);
+    EXPECT_NE(map.value("a"), U("磐石"));
 
     EXPECT_EQ(LogLinesWith(kMethod, "missing.xml is not exist.").size(), 1);
     EXPECT_EQ(LogLinesWith(kMethod, "Open folder.xml failed.").size(), 1);
     EXPECT_EQ(LogLinesWith(kMethod, "Parse broken.xml failed at line row :1 and column : ").size(), 1);
-    EXPECT_EQ(LogLinesWith(kMethod, "Parse gbk.xml failed at line row :").size(), 1);
+    EXPECT_TRUE(LogLinesWith(kMethod, "gbk.xml").isEmpty());
 }

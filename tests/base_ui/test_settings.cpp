@@ -1,4 +1,5 @@
 // INI settings readers and writers, the application folder and the language.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +56,14 @@ QByteArray Gbk(const QString& text)
 }
 
 const QString kChinese = QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87\xE4\xBA\xA7\xE5\x93\x81"); // 中文产品
+
+bool SetModified(const QString& path, int hoursAgo)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * hoursAgo),
+                            QFileDevice::FileModificationTime);
+}
 
 } // namespace
 
@@ -272,11 +281,14 @@ TEST(CommonUtilsLanguage, XmlPathAndLanguageRules)
         {"other keys only", "[Log]\nLevel=3\n", "", ":/xml-new/Chinese/", true},
     };
     const QString file = CommonUtils::Get_App_Dir() + "/UiCommonSetting.ini";
+    int stamp = 1;
     for (const LanguageCase& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(file);
         if (!c.content.isNull()) {
             ASSERT_TRUE(WriteFile(file, c.content));
+            // The settings layer caches a file by size and time: make each case's file new to it.
+            ASSERT_TRUE(SetModified(file, stamp++));
         }
         EXPECT_EQ(CommonUtils::getLanguage(), c.language);
         // getLanguage never writes.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "folvane_ui/cdisplayareawidget.h"
+#include "folvane_ui/cfolvaneinterface.h"
 #include "folvane_ui/cfolvaneitem.h"
 #include "folvane_ui/cfolvanewidget.h"
 #include "folvane_ui/chscrollbarwidget.h"
@@ -118,11 +119,9 @@ public:
         m_dialog.getNetDrives(&drives);
         return drives;
     }
-    std::vector<NetDriveInfo> registryDrives(bool* found)
+    bool readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives)
     {
-        std::vector<NetDriveInfo> drives;
-        *found = m_dialog.readNetDrivesFromRegistry(&drives);
-        return drives;
+        return m_dialog.readNetDrivesFromRegistry(drives);
     }
     QString driveLabel(const QString& remote) { return m_dialog.getDriveLabel(remote); }
 

@@ -31,7 +31,8 @@ TreeNode makeNode(ENUM_NODE_TYPE type, int depth, const QString& name = QStringL
 
 void press(QWidget* widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
 {
-    QMouseEvent event(QEvent::MouseButtonPress, pos, widget->mapToGlobal(pos), button, button, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonPress, pos, widget->mapToGlobal(pos), button, button,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -184,7 +185,8 @@ TEST(FolvaneItem, PressesByPartAndMode)
         {0, CHECK_ALL, NODE_DIR, "text", {"single 5"}}, // single selection only selects
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.multiSelect << "/" << c.checkMode << "/" << c.type << "/" << c.part);
+        SCOPED_TRACE(testing::Message()
+                     << c.multiSelect << "/" << c.checkMode << "/" << c.type << "/" << c.part);
         CFolvaneItem item;
         item.setMultiSelect(c.multiSelect);
         item.setCheckMode(c.checkMode);
@@ -192,7 +194,7 @@ TEST(FolvaneItem, PressesByPartAndMode)
         item.setNode(&node, 5);
         SignalLog log(item);
         const QString part = QString::fromLatin1(c.part);
-        const QPoint pos = part == "check" ? item.checkRect().center()
+        const QPoint pos = part == "check"  ? item.checkRect().center()
                            : part == "icon" ? item.iconRect().center()
                            : part == "text" ? item.textRect().center()
                                             : QPoint(3, 11);
@@ -277,12 +279,14 @@ TEST(FolvaneItem, RowWidthByModeAndDepth)
         int fixed;
     };
     const Case cases[] = {
-        {1, CHECK_ALL, NODE_DIR, 85},       {1, CHECK_DIR_ONLY, NODE_FILE, 85}, {1, CHECK_FILE_ONLY, NODE_FILE, 85},
-        {1, CHECK_FILE_ONLY, NODE_DIR, 68}, {0, CHECK_ALL, NODE_FILE, 68},      {2, CHECK_ALL, NODE_DIR, 68},
+        {1, CHECK_ALL, NODE_DIR, 85},        {1, CHECK_DIR_ONLY, NODE_FILE, 85},
+        {1, CHECK_FILE_ONLY, NODE_FILE, 85}, {1, CHECK_FILE_ONLY, NODE_DIR, 68},
+        {0, CHECK_ALL, NODE_FILE, 68},       {2, CHECK_ALL, NODE_DIR, 68},
     };
     for (const Case& c : cases) {
         for (int depth : {0, 15, 30}) {
-            SCOPED_TRACE(testing::Message() << c.multiSelect << "/" << c.checkMode << "/" << c.type << "/" << depth);
+            SCOPED_TRACE(testing::Message()
+                         << c.multiSelect << "/" << c.checkMode << "/" << c.type << "/" << depth);
             TreeNode node = makeNode(c.type, depth, name);
             EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, c.multiSelect, c.checkMode, font),
                       std::max(485, 21 * depth + c.fixed + t));

@@ -19,7 +19,7 @@ void sendWheel(QWidget* widget, int deltaY)
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
 {
-    const Qt::MouseButtons held = type == QEvent::MouseMove ? Qt::MouseButtons(Qt::LeftButton)
+    const Qt::MouseButtons held = type == QEvent::MouseMove          ? Qt::MouseButtons(Qt::LeftButton)
                                   : type == QEvent::MouseButtonPress ? Qt::MouseButtons(button)
                                                                      : Qt::MouseButtons();
     QMouseEvent event(type, pos, widget->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button,
@@ -292,7 +292,8 @@ TEST_F(RowBindingTest, RowSelectionSignalReachesTheDialog)
     probe.setRows(5);
     CFolvaneItem* item = probe.items()[2];
     const QRect text = item->textRect();
-    QMouseEvent press(QEvent::MouseButtonPress, text.center(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, text.center(), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(item, &press);
     EXPECT_EQ(probe.singlePath(), probe.row(2)->strPath);
     EXPECT_TRUE(item->isSelected());

@@ -12,8 +12,7 @@ namespace {
 const wchar_t kText[] = L"Thread::Join()#WaitForSingleObject fails.";
 
 // Which of the handlers, tried in the order written, takes the thrown object.
-template <typename Thrown>
-std::string CaughtBy(const Thrown& thrown)
+template <typename Thrown> std::string CaughtBy(const Thrown& thrown)
 {
     try {
         throw thrown;
@@ -135,7 +134,8 @@ TEST(SystemException, NumbersPrintAsSignedDecimals)
 static_assert(std::is_base_of<ZT::Object, ZT::Error>::value, "Error is an Object");
 static_assert(std::is_base_of<ZT::Exception, ZT::SystemException>::value, "SystemException is an Exception");
 static_assert(!std::is_base_of<ZT::Exception, ZT::Error>::value, "Error is no Exception");
-static_assert(std::has_virtual_destructor<ZT::Object>::value && std::has_virtual_destructor<ZT::Error>::value &&
+static_assert(std::has_virtual_destructor<ZT::Object>::value &&
+                  std::has_virtual_destructor<ZT::Error>::value &&
                   std::has_virtual_destructor<ZT::Exception>::value &&
                   std::has_virtual_destructor<ZT::SystemException>::value,
               "virtual destructors");

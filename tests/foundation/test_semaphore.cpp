@@ -49,9 +49,7 @@ TEST(Semaphore, WaitWithoutLimitReturnsWhenNotified)
 {
     ZT::Semaphore semaphore;
     std::atomic<bool> woke{false};
-    std::thread waiter([&] {
-        woke.store(semaphore.Wait());
-    });
+    std::thread waiter([&] { woke.store(semaphore.Wait()); });
     semaphore.Notify();
     waiter.join();
     EXPECT_TRUE(woke.load());

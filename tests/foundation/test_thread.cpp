@@ -36,7 +36,7 @@ private:
     bool m_open = false;
 };
 
-struct Run
+struct Trial
 {
     std::atomic<int> calls{0};
     std::atomic<int> seenState{-1};
@@ -48,19 +48,19 @@ struct Run
 
 std::uint32_t Count(void* argument)
 {
-    static_cast<Run*>(argument)->calls.fetch_add(1);
+    static_cast<Trial*>(argument)->calls.fetch_add(1);
     return 0;
 }
 
 std::uint32_t CountOther(void* argument)
 {
-    static_cast<Run*>(argument)->calls.fetch_add(100);
+    static_cast<Trial*>(argument)->calls.fetch_add(100);
     return 0;
 }
 
 std::uint32_t Hold(void* argument)
 {
-    Run* run = static_cast<Run*>(argument);
+    Trial* run = static_cast<Trial*>(argument);
     run->calls.fetch_add(1);
     if (run->thread) {
         run->seenState.store(run->thread->GetState());
@@ -73,7 +73,7 @@ std::uint32_t Hold(void* argument)
 
 std::uint32_t JoinSelf(void* argument)
 {
-    Run* run = static_cast<Run*>(argument);
+    Trial* run = static_cast<Trial*>(argument);
     run->started.WaitOpen(); // until the owner has stored its object
     try {
         run->thread->Join();
@@ -100,7 +100,7 @@ TEST(Thread, NewObjectIsIdleAndJoinReturnsAtOnce)
 TEST(Thread, NullProcedureThrowsAndChangesNothing)
 {
     ZT::Thread thread;
-    Run run;
+    Trial run;
     try {
         thread.Start(nullptr, &run);
         FAIL() << "no exception";
@@ -117,7 +117,7 @@ TEST(Thread, NullProcedureThrowsAndChangesNothing)
 TEST(Thread, StateGoesFromRunningToFinished)
 {
     ZT::Thread thread;
-    Run run;
+    Trial run;
     run.thread = &thread;
     ASSERT_TRUE(thread.Start(&Hold, &run));
     run.started.WaitOpen();
@@ -132,7 +132,7 @@ TEST(Thread, StateGoesFromRunningToFinished)
 TEST(Thread, SecondStartIsRefusedWhileRunningAndAfterTheEnd)
 {
     ZT::Thread thread;
-    Run run;
+    Trial run;
     ASSERT_TRUE(thread.Start(&Hold, &run));
     run.started.WaitOpen();
     EXPECT_FALSE(thread.Start(&CountOther, &run));
@@ -148,7 +148,7 @@ TEST(Thread, SecondStartIsRefusedWhileRunningAndAfterTheEnd)
 TEST(Thread, JoinTwiceAndAfterTheEnd)
 {
     ZT::Thread thread;
-    Run run;
+    Trial run;
     ASSERT_TRUE(thread.Start(&Count, &run));
     thread.Join();
     EXPECT_EQ(2, thread.GetState());
@@ -161,7 +161,7 @@ TEST(Thread, JoinFromAnotherThreadThanTheOwner)
 {
     ZT::Thread worker;
     ZT::Thread waiter;
-    Run run;
+    Trial run;
     ASSERT_TRUE(worker.Start(&Hold, &run));
     struct Both
     {
@@ -186,7 +186,7 @@ TEST(Thread, JoinFromAnotherThreadThanTheOwner)
 TEST(Thread, JoinOnItsOwnThreadFailsInsteadOfHanging)
 {
     ZT::Thread thread;
-    Run run;
+    Trial run;
     run.thread = &thread;
     ASSERT_TRUE(thread.Start(&JoinSelf, &run));
     run.started.Open();
@@ -196,7 +196,7 @@ TEST(Thread, JoinOnItsOwnThreadFailsInsteadOfHanging)
 
 TEST(Thread, DestroyingARunningObjectLetsTheProcedureFinish)
 {
-    Run run;
+    Trial run;
     auto thread = std::make_unique<ZT::Thread>();
     ASSERT_TRUE(thread->Start(&Hold, &run));
     run.started.WaitOpen();
@@ -208,7 +208,7 @@ TEST(Thread, DestroyingARunningObjectLetsTheProcedureFinish)
 
 TEST(Thread, ObjectMayGoBeforeItsThreadHasBegun)
 {
-    Run run;
+    Trial run;
     for (int i = 0; i < 20; ++i) {
         ZT::Thread thread;
         ASSERT_TRUE(thread.Start(&Count, &run));
@@ -223,7 +223,7 @@ TEST(Thread, ObjectMayGoBeforeItsThreadHasBegun)
 TEST(Thread, ManyThreadsRunTheirProcedureOnce)
 {
     constexpr int kThreads = 16;
-    Run run;
+    Trial run;
     ZT::Thread threads[kThreads];
     for (ZT::Thread& t : threads) {
         ASSERT_TRUE(t.Start(&Count, &run));

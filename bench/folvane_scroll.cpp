@@ -1,0 +1,76 @@
+// The cost of one scroll step of the picker: a wheel event that moves the
+// thumb and rebinds the 21 row widgets. It must not grow with the number of
+// visible rows, so 100,000 rows are measured against 1,000 in the same run.
+#include <QApplication>
+#include <QWheelEvent>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "folvanewidgetprobe.h"
+
+namespace {
+
+void ScrollStep(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneWidgetProbe probe(dialog);
+    probe.setRows(rows);
+    // Rows that were shown before: their icons are known, as in a list the user scrolls through.
+    for (int i = 0; i < rows; ++i) {
+        probe.row(i)->bIconLooked = true;
+    }
+    int delta = -120; // towards the user; turns at either end of the track
+    for (auto _ : state) {
+        QWheelEvent event(QPointF(250, 200), QPointF(250, 200), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&dialog, &event);
+        benchmark::DoNotOptimize(probe.firstRow());
+        if (probe.percent() >= 100) {
+            delta = 120;
+        } else if (probe.percent() <= 0) {
+            delta = -120;
+        }
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(ScrollStep)->Arg(1000)->Arg(100000)->MinTime(1.0);
+
+// Keeps each run's time per step, to compare the two in one run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto floor = reporter.times.find("ScrollStep/1000/min_time:1.000");
+    const auto large = reporter.times.find("ScrollStep/100000/min_time:1.000");
+    if (floor == reporter.times.end() || large == reporter.times.end() || floor->second <= 0) {
+        return 0; // filtered run: nothing to compare
+    }
+    const double ratio = large->second / floor->second;
+    std::printf("scroll step at 100000 rows / at 1000 rows: %.3f (limit 1.2)\n", ratio);
+    return ratio < 1.2 ? 0 : 1;
+}

@@ -1,0 +1,234 @@
+#include "foundation/localsocketserver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+#include <thread>
+
+#include "foundation/exception.h"
+#include "platform/console.h"
+
+namespace ZT {
+namespace LocalSocket {
+
+using LOCALSOCKET::NamedPipe;
+
+namespace {
+
+constexpr int kDefaultWaitTimeout = 100;
+// After a failed accept the listener pauses this long before it goes on.
+constexpr auto kListenerPause = std::chrono::milliseconds(20);
+
+} // namespace
+
+Server::Server(const wchar_t* name, const std::size_t workers)
+    : m_nWorkers(workers), m_nWaitTimeout(kDefaultWaitTimeout), m_pfnCallback(nullptr), m_bRunning(false),
+      m_pContext(nullptr)
+{
+    if (!name) {
+        throw Error(L"Server::Server(const wchar_t*, const std::size_t)#Invalid Parameters.");
+    }
+    m_strName = name;
+}
+
+Server::~Server()
+{
+    m_bRunning.store(false);
+    try {
+        m_semaphore.NotifyAll();
+    } catch (SystemException& e) {
+        platform::WriteStdOut(fmt::format(L"ZT::LocalSocket::Server::~Server#Semaphore::NotifyAll fails, "
+                                          L"errMsg:{0}, errNum:{1}",
+                                          e.GetErrMsg(), e.GetErrNum()));
+    }
+    // NotifyAll reaches only the workers already waiting: one more release for
+    // every worker, so one that has not begun its wait yet returns from it too.
+    for (std::size_t i = 0; i < m_workers.size(); ++i) {
+        try {
+            m_semaphore.Notify();
+        } catch (SystemException&) {
+        }
+    }
+
+    // Callbacks get one wait time-out to finish; then their transfers are cut.
+    const auto grace = std::chrono::milliseconds(std::max<int>(static_cast<int>(WaitTimeout()), kDefaultWaitTimeout));
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    auto allEnded = [this] {
+        return std::all_of(m_workers.begin(), m_workers.end(),
+                           [](const std::unique_ptr<Thread>& worker) { return worker->GetState() != 1; });
+    };
+    while (!allEnded() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    try {
+        ScopedLock lock(&m_keptLock);
+        for (NamedPipe* client : m_activeClients) {
+            client->Interrupt();
+        }
+    } catch (SystemException&) {
+    }
+
+    for (std::unique_ptr<Thread>& worker : m_workers) {
+        try {
+            worker->Join();
+        } catch (SystemException&) {
+        }
+        worker.reset();
+    }
+    if (m_pListener) {
+        try {
+            m_pListener->Join();
+        } catch (SystemException&) {
+        }
+        m_pListener.reset();
+    }
+    // Every thread has ended: what is still queued or kept is closed.
+    m_queue.clear();
+    m_keptClients.clear();
+}
+
+void Server::Listen(PFUNC_CLIENT_HANDLE callback, void* context)
+{
+    if (!callback) {
+        throw Error(L"LocalSocket::Listen(PFUNC_CLIENT_HANDLE)#Invalid Parameters.");
+    }
+    m_pfnCallback.store(callback);
+    m_bRunning.store(true);
+    m_pContext.store(context);
+    for (std::size_t i = 0; i < m_nWorkers; ++i) {
+        std::unique_ptr<Thread> worker(new Thread());
+        m_workers.push_back(std::move(worker));
+        m_workers.back()->Start(&Server::WorkerThreadProc, this);
+    }
+    if (!m_pListener) {
+        m_pListener.reset(new Thread());
+        m_pListener->Start(&Server::ListenThreadProc, this);
+    }
+}
+
+void Server::SetWaitTimeout(int milliseconds) { m_nWaitTimeout.store(milliseconds); }
+
+unsigned int Server::WaitTimeout() const
+{
+    const int wait = m_nWaitTimeout.load();
+    return wait < 0 ? 0u : static_cast<unsigned int>(wait);
+}
+
+void Server::RemoveClosedClients()
+{
+    ScopedLock lock(&m_keptLock);
+    for (auto it = m_keptClients.begin(); it != m_keptClients.end();) {
+        if (*it && !(*it)->IsAlive()) {
+            it = m_keptClients.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::uint32_t Server::ListenThreadProc(void* server)
+{
+    Server* self = static_cast<Server*>(server);
+    if (!self) {
+        return 0;
+    }
+    try {
+        self->m_pListenPipe.reset(new NamedPipe(self->m_strName.c_str()));
+        self->m_pListenPipe->Open();
+    } catch (SystemException&) {
+        self->m_pListenPipe.reset();
+        return 0;
+    }
+    while (self->m_bRunning.load()) {
+        try {
+            std::unique_ptr<NamedPipe> client(self->m_pListenPipe->WaitForConnection(self->WaitTimeout()));
+            if (!client) {
+                continue;
+            }
+            ScopedLock lock(&self->m_queueLock);
+            self->m_queue.push_back(std::move(client));
+            self->m_semaphore.Notify();
+        } catch (SystemException&) {
+            // A failed accept must not turn into a busy loop; the listening side
+            // is opened again in case it was lost.
+            std::this_thread::sleep_for(kListenerPause);
+            try {
+                self->m_pListenPipe->Open();
+            } catch (SystemException&) {
+            }
+        }
+    }
+    self->m_pListenPipe.reset();
+    return 0;
+}
+
+std::uint32_t Server::WorkerThreadProc(void* server)
+{
+    Server* self = static_cast<Server*>(server);
+    if (!self) {
+        return 0;
+    }
+    while (self->m_bRunning.load()) {
+        try {
+            self->m_semaphore.Wait();
+        } catch (...) {
+        }
+        // The stop closes what is still queued; no callback starts after it.
+        if (!self->m_bRunning.load()) {
+            break;
+        }
+        std::unique_ptr<NamedPipe> client = self->TakeQueued();
+        if (client) {
+            self->Handle(std::move(client));
+        }
+    }
+    return 0;
+}
+
+std::unique_ptr<NamedPipe> Server::TakeQueued()
+{
+    try {
+        ScopedLock lock(&m_queueLock);
+        if (m_queue.empty()) {
+            return nullptr;
+        }
+        std::unique_ptr<NamedPipe> client = std::move(m_queue.front());
+        m_queue.pop_front();
+        return client;
+    } catch (SystemException&) {
+        return nullptr;
+    }
+}
+
+void Server::Handle(std::unique_ptr<NamedPipe> client)
+{
+    NamedPipe* raw = client.get();
+    try {
+        ScopedLock lock(&m_keptLock);
+        if (!m_bRunning.load()) {
+            return; // stopped meanwhile: closed like the queued ones
+        }
+        m_activeClients.push_back(raw);
+    } catch (SystemException&) {
+        return;
+    }
+
+    // No lock is held while the owner's callback runs.
+    const bool done = m_pfnCallback.load()(raw, m_pContext.load());
+
+    try {
+        ScopedLock lock(&m_keptLock);
+        m_activeClients.erase(std::remove(m_activeClients.begin(), m_activeClients.end(), raw),
+                              m_activeClients.end());
+        if (!done) {
+            m_keptClients.push_back(std::move(client));
+        }
+    } catch (SystemException&) {
+        // Still listed as active: freeing it would leave the stop a dangling pointer.
+        client.release();
+    }
+}
+
+} // namespace LocalSocket
+} // namespace ZT

@@ -1,0 +1,72 @@
+#pragma once
+// The receiving end of the local socket: one listener thread accepts clients
+// and queues them; a fixed pool of workers hands each to the owner's callback.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "foundation/mutex.h"
+#include "foundation/namedpipe.h"
+#include "foundation/semaphore.h"
+#include "foundation/thread.h"
+#include "foundation/ztypes.h"
+
+// Runs on a worker with an accepted client. True: the client is done and is
+// deleted; false: the server keeps it until RemoveClosedClients or the end.
+typedef bool (*PFUNC_CLIENT_HANDLE)(ZT::LOCALSOCKET::NamedPipe* client, void* context);
+
+namespace ZT {
+namespace LocalSocket {
+
+class Server
+{
+public:
+    Server(const wchar_t* name, const std::size_t workers);
+    // Stops and joins every thread; clients still queued or kept are closed.
+    ~Server();
+
+    // Starts the workers and, the first time, the listener.
+    void Listen(PFUNC_CLIENT_HANDLE callback, void* context);
+    // The accept wait of later passes, in milliseconds.
+    void SetWaitTimeout(int milliseconds);
+    // Deletes the kept clients whose peer has closed.
+    void RemoveClosedClients();
+
+    static std::uint32_t ListenThreadProc(void* server);
+    static std::uint32_t WorkerThreadProc(void* server);
+
+private:
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Takes the oldest queued client; null when there is none.
+    std::unique_ptr<LOCALSOCKET::NamedPipe> TakeQueued();
+    // Runs the callback on a client, then deletes or keeps it.
+    void Handle(std::unique_ptr<LOCALSOCKET::NamedPipe> client);
+    unsigned int WaitTimeout() const;
+
+    ZString m_strName;
+    std::size_t m_nWorkers;
+    std::atomic<int> m_nWaitTimeout;
+    std::unique_ptr<LOCALSOCKET::NamedPipe> m_pListenPipe; // only the listener thread touches it
+    std::deque<std::unique_ptr<LOCALSOCKET::NamedPipe>> m_queue;
+    Mutex m_queueLock;
+    std::list<std::unique_ptr<LOCALSOCKET::NamedPipe>> m_keptClients;
+    Mutex m_keptLock;
+    std::vector<std::unique_ptr<Thread>> m_workers;
+    std::unique_ptr<Thread> m_pListener;
+    std::atomic<PFUNC_CLIENT_HANDLE> m_pfnCallback;
+    std::atomic<bool> m_bRunning;
+    std::atomic<void*> m_pContext;
+    Semaphore m_semaphore;
+    // Clients inside a callback now (under the kept-list lock): the stop interrupts
+    // their transfers, so a client that never writes cannot hold the stop.
+    std::vector<LOCALSOCKET::NamedPipe*> m_activeClients;
+};
+
+} // namespace LocalSocket
+} // namespace ZT

@@ -1,0 +1,313 @@
+#include "foundation/logasync.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cwchar>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "foundation/encoder.h"
+#include "foundation/exception.h"
+#include "foundation/file.h"
+#include "foundation/log.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+namespace ZT {
+
+std::atomic<std::uint32_t> LogAsync::s_nBufferSize{400000};
+std::atomic<File*> LogAsync::s_pTargetFile{nullptr};
+std::atomic<int> LogAsync::s_nFlushInterval{0};
+const int LogAsync::s_nTargetEncoding = FILE_ENCODING_UTF16LE;
+const bool LogAsync::s_bTargetMark = true;
+std::atomic<LogAsync*> LogAsync::s_pInstance{nullptr};
+
+namespace {
+
+// How long the exit handler gives the worker to write what is left.
+constexpr auto kExitWait = std::chrono::seconds(3);
+
+// Guards the making of the singleton.
+Mutex& Guard()
+{
+    static Mutex guard;
+    return guard;
+}
+
+bool g_exitHandlerInstalled = false; // under the guard
+
+void PrintOut(const std::wstring& text) { platform::WriteStdOut(text); }
+void PrintErr(const std::wstring& text) { platform::WriteStdErr(text + L"\n"); }
+
+std::wstring Number(std::int32_t value) { return std::to_wstring(value); }
+
+} // namespace
+
+std::unique_ptr<std::wstring> LogAsync::NewBuffer()
+{
+    std::unique_ptr<std::wstring> buffer(new std::wstring());
+    buffer->reserve(s_nBufferSize.load());
+    return buffer;
+}
+
+LogAsync::LogAsync()
+    : m_bRunning(false), m_nQueued(0), m_nTaken(0), m_nWritten(0), m_nOwnerPid(platform::CurrentProcessId())
+{
+    m_pCurrent = NewBuffer();
+    m_pSpare = NewBuffer();
+    m_bRunning.store(true);
+    m_worker.Start(&LogAsync::ThreadProc, this);
+}
+
+LogAsync::~LogAsync()
+{
+    try {
+        ScopedLock lock(&m_lock);
+        QueueCurrent();
+        m_wakeUp.Notify();
+    } catch (...) {
+    }
+    m_bRunning.store(false);
+    try {
+        m_wakeUp.NotifyAll();
+    } catch (SystemException& e) {
+        PrintOut(std::wstring(L"ZT::LogAsync::~LogAsync#Semaphore::NotifyAll fails, errMsg:") + e.GetErrMsg() +
+                 L", errNum:" + Number(e.GetErrNum()));
+    }
+    // NotifyAll reaches only a worker already waiting; this one more release also
+    // reaches a worker that has tested the flag but not yet begun to wait.
+    try {
+        m_wakeUp.Notify();
+    } catch (...) {
+    }
+    try {
+        m_worker.Join();
+    } catch (...) {
+    }
+    m_queue.clear();
+}
+
+LogAsync* LogAsync::GetInstance()
+{
+    LogAsync* instance = s_pInstance.load(std::memory_order_acquire);
+    if (instance) {
+        return instance;
+    }
+    try {
+        ScopedLock lock(&Guard());
+        if (!s_pInstance.load()) {
+            // The synchronous writer is made first, so that its own process-wide
+            // state outlives the exit handler installed below.
+            Log::GetInstance();
+            s_pInstance.store(new LogAsync(), std::memory_order_release);
+            if (!g_exitHandlerInstalled) {
+                g_exitHandlerInstalled = std::atexit(&LogAsync::WriteRemainingAtExit) == 0;
+            }
+        }
+    } catch (SystemException& e) {
+        platform::WriteStdOut(std::wstring(e.GetErrMsg()) + L"errNum: " + Number(e.GetErrNum()) + L"\n");
+    } catch (Error& e) {
+        platform::WriteStdOut(std::wstring(e.GetErrMsg()) + L"\n");
+    }
+    return s_pInstance.load(std::memory_order_acquire);
+}
+
+void LogAsync::ReleaseInstance() { delete s_pInstance.exchange(nullptr); }
+
+void LogAsync::Append(const wchar_t* line)
+{
+    if (!line) {
+        return;
+    }
+    LogAsync* self = GetInstance();
+    if (!self) {
+        return;
+    }
+    const std::size_t length = std::wcslen(line);
+    try {
+        ScopedLock lock(&self->m_lock);
+        if (!self->m_pCurrent) {
+            self->m_pCurrent = NewBuffer();
+        }
+        if (self->m_pCurrent->size() + length <= s_nBufferSize.load()) {
+            self->m_pCurrent->append(line, length);
+            return;
+        }
+        if (!self->m_pSpare) {
+            self->m_pSpare = NewBuffer();
+        }
+        self->QueueCurrent();
+        // A line longer than a buffer makes its fresh buffer grow.
+        self->m_pCurrent->append(line, length);
+        self->m_wakeUp.Notify();
+    } catch (SystemException& e) {
+        PrintErr(e.GetErrMsg());
+    }
+}
+
+void LogAsync::Flush()
+{
+    LogAsync* self = GetInstance();
+    if (!self) {
+        return;
+    }
+    try {
+        ScopedLock lock(&self->m_lock);
+        self->QueueCurrent();
+        self->m_wakeUp.Notify();
+    } catch (...) {
+    }
+}
+
+void LogAsync::QueueCurrent()
+{
+    // Also an empty or missing buffer: the drain skips it.
+    boost::shared_ptr<std::wstring> queued(m_pCurrent.release());
+    m_pCurrent = std::move(m_pSpare);
+    m_queue.push_back(queued);
+    ++m_nQueued;
+}
+
+std::uint32_t LogAsync::ThreadProc(void* instance)
+{
+    LogAsync* self = static_cast<LogAsync*>(instance);
+    if (!self) {
+        return 0;
+    }
+    while (self->m_bRunning.load()) {
+        self->WaitForWork();
+        self->Drain();
+        self->ReserveSpare();
+    }
+    self->Drain();
+    return 0;
+}
+
+void LogAsync::WaitForWork()
+{
+    try {
+        const int interval = s_nFlushInterval.load();
+        if (interval <= 0) {
+            m_wakeUp.Wait();
+            return;
+        }
+        const long long milliseconds = static_cast<long long>(interval) * 1000;
+        const unsigned int wait = milliseconds >= 0xFFFFFFFFll ? 0xFFFFFFFEu : static_cast<unsigned int>(milliseconds);
+        if (!m_wakeUp.Wait(wait)) {
+            ScopedLock lock(&m_lock);
+            QueueCurrent();
+        }
+    } catch (...) {
+    }
+}
+
+void LogAsync::Drain()
+{
+    File* target = s_pTargetFile.load();
+    std::vector<ZString> lines;
+    std::uint64_t taken = 0;
+    bool haveTaken = false;
+    for (;;) {
+        boost::shared_ptr<std::wstring> buffer;
+        try {
+            ScopedLock lock(&m_lock);
+            if (m_queue.empty()) {
+                break;
+            }
+            buffer = m_queue.front();
+            m_queue.pop_front();
+            taken = ++m_nTaken;
+            haveTaken = true;
+        } catch (...) {
+            break;
+        }
+        try {
+            if (!buffer || buffer->empty()) {
+                continue;
+            }
+            if (target) {
+                lines.push_back(std::move(*buffer));
+                continue;
+            }
+            // The lines carry their own prefixes; the writer adds none and its
+            // process-wide time-stamp switch is left alone.
+            try {
+                Log::WriteOutLogNoStamp(buffer->c_str());
+            } catch (SystemException& e) {
+                PrintErr(std::wstring(e.GetErrMsg()) + L", errNum:" + Number(e.GetErrNum()));
+            } catch (Error& e) {
+                PrintErr(e.GetErrMsg());
+            }
+        } catch (SystemException& e) {
+            PrintErr(std::wstring(e.GetErrMsg()) + L"errNum: " + Number(e.GetErrNum()));
+        } catch (Error& e) {
+            PrintErr(e.GetErrMsg());
+        } catch (std::bad_alloc&) {
+            PrintErr(L"LogAsync::ThreadProc(void*)#out of memory, a buffer is lost.");
+        }
+    }
+    if (target && !lines.empty()) {
+        try {
+            target->AppendAllLines(lines, s_bTargetMark, static_cast<ENUM_FILE_ENCODING>(s_nTargetEncoding));
+        } catch (SystemException& e) {
+            PrintErr(std::wstring(e.GetErrMsg()) + L"errNum: " + Number(e.GetErrNum()));
+        } catch (Error& e) {
+            PrintErr(e.GetErrMsg());
+        }
+    }
+    if (haveTaken) {
+        m_nWritten.store(taken);
+    }
+}
+
+void LogAsync::ReserveSpare()
+{
+    try {
+        {
+            ScopedLock lock(&m_lock);
+            if (m_pSpare) {
+                return;
+            }
+        }
+        // Reserved outside the lock, which is held only for the swap.
+        std::unique_ptr<std::wstring> spare = NewBuffer();
+        ScopedLock lock(&m_lock);
+        if (!m_pSpare) {
+            m_pSpare = std::move(spare);
+        }
+    } catch (...) {
+        // Append makes a buffer itself when it finds none.
+    }
+}
+
+void LogAsync::WriteRemainingAtExit()
+{
+    LogAsync* self = s_pInstance.load();
+    if (!self || self->m_nOwnerPid != platform::CurrentProcessId()) {
+        return;
+    }
+    std::uint64_t queued = 0;
+    try {
+        ScopedLock lock(&self->m_lock);
+        self->QueueCurrent();
+        queued = self->m_nQueued;
+        self->m_wakeUp.Notify();
+    } catch (...) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+    while (self->m_nWritten.load() < queued && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void LogAsync::SetBufferSize(std::uint32_t size) { s_nBufferSize.store(size); }
+
+void LogAsync::SetTargetFile(File* file) { s_pTargetFile.store(file); }
+
+File* LogAsync::GetTargetFile() { return s_pTargetFile.load(); }
+
+void LogAsync::SetFlushInterval(int seconds) { s_nFlushInterval.store(seconds); }
+
+} // namespace ZT

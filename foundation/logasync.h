@@ -1,0 +1,84 @@
+#pragma once
+// The buffered log writer: any thread appends finished lines to a large
+// in-memory buffer; one worker thread writes whole buffers to the log (or to a
+// target file), so a logging thread never waits for the disk.
+#include <atomic>
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "foundation/mutex.h"
+#include "foundation/object.h"
+#include "foundation/semaphore.h"
+#include "foundation/thread.h"
+
+namespace ZT {
+
+class File;
+
+class LogAsync : public Object
+{
+public:
+    LogAsync();
+    ~LogAsync() override;
+
+    // The singleton, made on first use; null when making it failed.
+    static LogAsync* GetInstance();
+    // Must not run while other threads log.
+    static void ReleaseInstance();
+
+    // A complete line, its "\r\n" included.
+    static void Append(const wchar_t* line);
+    // Queues the current buffer at once and wakes the worker.
+    static void Flush();
+
+    static std::uint32_t ThreadProc(void* instance);
+
+    // Buffers made from now on reserve this many characters.
+    static void SetBufferSize(std::uint32_t size);
+    // Not owned; it must outlive the worker's use of it.
+    static void SetTargetFile(File* file);
+    static File* GetTargetFile();
+    // 0: the worker waits until woken; n: it also queues the current buffer every n seconds.
+    static void SetFlushInterval(int seconds);
+
+private:
+    LogAsync(const LogAsync&) = delete;
+    LogAsync& operator=(const LogAsync&) = delete;
+
+    // An empty buffer with the buffer size reserved.
+    static std::unique_ptr<std::wstring> NewBuffer();
+    // Under the lock: the current buffer goes to the queue, the spare takes its place.
+    void QueueCurrent();
+    void WaitForWork();
+    // Writes every queued buffer, then notes how many have been written.
+    void Drain();
+    void ReserveSpare();
+    // At process exit: what is still in memory is queued and the worker is given a
+    // bounded time to write it.
+    static void WriteRemainingAtExit();
+
+    Thread m_worker;
+    Mutex m_lock;
+    Semaphore m_wakeUp;
+    std::unique_ptr<std::wstring> m_pCurrent;
+    std::unique_ptr<std::wstring> m_pSpare;
+    std::deque<boost::shared_ptr<std::wstring>> m_queue;
+    std::atomic<bool> m_bRunning;
+
+    std::uint64_t m_nQueued;             // buffers queued so far (under the lock)
+    std::uint64_t m_nTaken;              // buffers taken by the worker (under the lock)
+    std::atomic<std::uint64_t> m_nWritten; // buffers the worker has finished with
+    std::uint32_t m_nOwnerPid;           // a forked child inherits no worker
+
+    static std::atomic<std::uint32_t> s_nBufferSize;
+    static std::atomic<File*> s_pTargetFile;
+    static std::atomic<int> s_nFlushInterval;
+    static const int s_nTargetEncoding;
+    static const bool s_bTargetMark;
+    static std::atomic<LogAsync*> s_pInstance;
+};
+
+} // namespace ZT

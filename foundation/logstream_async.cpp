@@ -1,0 +1,15 @@
+// The log record's side of the asynchronous mode: it only forwards.
+#include "foundation/logasync.h"
+#include "foundation/logstream.h"
+
+namespace ZT {
+
+void LogStream::SetAsyncBufferSize(std::uint32_t size) { LogAsync::SetBufferSize(size); }
+
+void LogStream::SetAsyncFlushInterval(int seconds) { LogAsync::SetFlushInterval(seconds); }
+
+void LogStream::FlushAsync() { LogAsync::Flush(); }
+
+void LogStream::AppendAsync(const std::wstring& line) { LogAsync::Append(line.c_str()); }
+
+} // namespace ZT

@@ -1,0 +1,137 @@
+// The folder emptiness test: what counts as listable under each filter, and
+// the entry count that the loader's decision reads.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "folvanewidgetprobe.h"
+
+namespace {
+
+class EmptinessTest : public ::testing::Test
+{
+protected:
+    EmptinessTest() : dialog(1, CHECK_ALL), probe(dialog) {}
+
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString& relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+
+    QString folder(const QString& relative)
+    {
+        EXPECT_TRUE(QDir().mkpath(path(relative)));
+        return path(relative);
+    }
+
+    void file(const QString& relative)
+    {
+        QFile f(path(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    void files(const QString& folderName, int count, const QString& suffix)
+    {
+        for (int i = 0; i < count; ++i) {
+            file(QStringLiteral("%1/f%2.%3").arg(folderName).arg(i, 3, 10, QLatin1Char('0')).arg(suffix));
+        }
+    }
+
+    QTemporaryDir m_dir;
+    CFolvaneWidget dialog;
+    CFolvaneWidgetProbe probe;
+};
+
+TEST_F(EmptinessTest, DotEntriesAloneAreEmpty)
+{
+    const QString empty = folder("empty");
+    EXPECT_TRUE(probe.isDirEmpty(empty, 1));
+    EXPECT_EQ(probe.entryCount(), 2); // "." and ".."
+}
+
+TEST_F(EmptinessTest, MissingFoldersAndLinksAreEmptyWithoutCounting)
+{
+    const QString full = folder("full/sub");
+    file("full/a.txt");
+    ASSERT_TRUE(QFile::link(path("full"), path("link")));
+    probe.setEntryCount(-5);
+    EXPECT_TRUE(probe.isDirEmpty(path("link"), 1)); // whatever the target holds
+    EXPECT_TRUE(probe.isDirEmpty(path("nowhere"), 1));
+    EXPECT_EQ(probe.entryCount(), -5);
+    EXPECT_FALSE(probe.isDirEmpty(path("full"), 1));
+    // A link inside a folder is an entry like any other.
+    folder("holder");
+    ASSERT_TRUE(QFile::link(path("full"), path("holder/in")));
+    EXPECT_FALSE(probe.isDirEmpty(path("holder"), 0));
+}
+
+TEST_F(EmptinessTest, FilesCountOnlyWhenShown)
+{
+    folder("files");
+    file("files/a.txt");
+    EXPECT_FALSE(probe.isDirEmpty(path("files"), 1));
+    EXPECT_EQ(probe.entryCount(), 3);
+    EXPECT_FALSE(probe.isDirEmpty(path("files"), 7)); // any value but 0 shows files
+    EXPECT_TRUE(probe.isDirEmpty(path("files"), 0));
+    EXPECT_EQ(probe.entryCount(), 2);
+}
+
+TEST_F(EmptinessTest, HiddenEntriesCountOnlyWhileShown)
+{
+    folder("hidden/.secret");
+    file("hidden/.profile");
+    EXPECT_TRUE(probe.isDirEmpty(path("hidden"), 1));
+    EXPECT_EQ(probe.entryCount(), 2);
+    probe.setShowHidden(true);
+    EXPECT_FALSE(probe.isDirEmpty(path("hidden"), 0));
+    EXPECT_EQ(probe.entryCount(), 3);
+    EXPECT_FALSE(probe.isDirEmpty(path("hidden"), 1));
+    EXPECT_EQ(probe.entryCount(), 4);
+}
+
+TEST_F(EmptinessTest, SuffixFilterIsExactAndCaseSensitive)
+{
+    folder("upper");
+    file("upper/a.TXT");
+    folder("lower");
+    file("lower/b.txt");
+    folder("mixed/sub");
+    file("mixed/c.dat");
+
+    dialog.setSuffixFilter({QStringLiteral("txt")});
+    EXPECT_TRUE(probe.isDirEmpty(path("upper"), 1));
+    EXPECT_FALSE(probe.isDirEmpty(path("lower"), 1));
+    EXPECT_FALSE(probe.isDirEmpty(path("mixed"), 1)); // folders pass any filter
+
+    dialog.setSuffixFilter({}); // the filter on with nothing in it: no file is listable
+    EXPECT_TRUE(probe.isDirEmpty(path("lower"), 1));
+    EXPECT_FALSE(probe.isDirEmpty(path("mixed"), 1));
+}
+
+TEST_F(EmptinessTest, CountIsExactUpToOneHundredAndOne)
+{
+    struct Case
+    {
+        int files;
+        const char* suffix;
+        int count;
+        bool empty;
+    };
+    const Case cases[] = {
+        {98, "txt", 100, false},  // listed inline
+        {99, "txt", 101, false},  // the first count that goes to the loader
+        {150, "txt", 101, false}, // counting stops there
+        {150, "dat", 152, true},  // nothing listable: every entry is looked at
+    };
+    dialog.setSuffixFilter({QStringLiteral("txt")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.files << " " << c.suffix);
+        const QString name = QStringLiteral("many-%1-%2").arg(c.files).arg(QLatin1String(c.suffix));
+        folder(name);
+        files(name, c.files, QLatin1String(c.suffix));
+        EXPECT_EQ(probe.isDirEmpty(path(name), 1), c.empty);
+        EXPECT_EQ(probe.entryCount(), c.count);
+    }
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The root level over a described Computer: the order of the rows, the
+// redirected-drive and folder-shortcut rules, the Desktop, and the mapped
+// network drives read from a registry file.
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "base_ui/tools/controlsetting.h"
+#include "envguard.h"
+#include "folvanewidgetprobe.h"
+#include "platform/shellnamespace.h"
+
+namespace {
+
+// Computer from a description text; which redirected folders and shares exist is set by the test.
+class DescribedShell : public platform::ShellNamespace
+{
+public:
+    explicit DescribedShell(const QString& description)
+        : m_items(platform::ParseComputerDescription(description.toStdString()))
+    {
+    }
+    std::wstring ComputerName() const override { return L"Computer"; }
+    std::vector<platform::ShellItem> ComputerItems() const override { return m_items; }
+    bool FolderExists(const std::wstring& path) const override
+    {
+        return folders.contains(QString::fromStdWString(path));
+    }
+    bool ShareExists(const std::wstring& path) const override
+    {
+        return shares.contains(QString::fromStdWString(path));
+    }
+    std::vector<platform::ShellItem>& items() { return m_items; }
+
+    QSet<QString> folders;
+    QSet<QString> shares;
+
+private:
+    std::vector<platform::ShellItem> m_items;
+};
+
+class RootLevelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(path("home")));
+        m_home = std::make_unique<EnvGuard>("HOME", QFile::encodeName(path("home")));
+        m_config = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        m_registry = std::make_unique<EnvGuard>("ZT_REGISTRY", QFile::encodeName(path("registry.ini")));
+    }
+    void TearDown() override { platform::SetShellNamespace(nullptr); }
+
+    QString path(const QString& relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+    QString desktop() const { return path("home/Desktop"); }
+
+    void writeFile(const QString& relative, const QByteArray& content = QByteArray())
+    {
+        QFile file(path(relative));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    std::shared_ptr<DescribedShell> installShell(const QString& description)
+    {
+        auto shell = std::make_shared<DescribedShell>(description);
+        platform::SetShellNamespace(shell);
+        return shell;
+    }
+
+    struct Row
+    {
+        QString name, path;
+        int type, depth;
+        bool operator==(const Row& o) const
+        {
+            return name == o.name && path == o.path && type == o.type && depth == o.depth;
+        }
+    };
+
+    static std::vector<Row> rows(const CFolvaneWidgetProbe& probe)
+    {
+        std::vector<Row> out;
+        for (const TreeNode* node : probe.visibleNodes()) {
+            out.push_back({node->strName, node->strPath, node->eType, node->nDepth});
+        }
+        return out;
+    }
+
+    static QString desktopName() { return QString::fromStdString(CControlSetting::Get_Text(970529)); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<EnvGuard> m_home;
+    std::unique_ptr<EnvGuard> m_config;
+    std::unique_ptr<EnvGuard> m_registry;
+};
+
+TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
+{
+    ASSERT_TRUE(QDir().mkpath(path("sys/sub")));
+    ASSERT_TRUE(QDir().mkpath(path("empty")));
+    ASSERT_TRUE(QDir().mkpath(path("host1")));
+    ASSERT_TRUE(QDir().mkpath(path("host2")));
+    ASSERT_TRUE(QDir().mkpath(path("target/inside")));
+    ASSERT_TRUE(QFile::link(path("target"), path("host1/target.lnk")));
+    ASSERT_TRUE(QFile::link(path("target"), path("host2/target.lnk")));
+    const QString description = QStringLiteral("System\t%1\n"
+                                               "Nothing\t%2\n"
+                                               "Remote D\t\n"
+                                               "Remote E\t\n"
+                                               "Remote d\t\n"
+                                               "Remote 5\t\n"
+                                               "Again D\t\n"
+                                               "\t%1/sub\n"
+                                               "Shortcut\t%3\tshortcut\n"
+                                               "Plain\t%4\n"
+                                               "Windows\tC:\\Users\\x\n"
+                                               "Virtual\t%1\n")
+                                    .arg(path("sys"), path("empty"), path("host1"), path("host2"));
+    auto shell = installShell(description);
+    shell->folders = {QStringLiteral("\\\\tsclient\\D")};
+    shell->items().back().attributes = platform::kShellAttrFolder; // not a file-system item
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneWidgetProbe probe(dialog);
+    probe.initRoots();
+
+    const std::vector<Row> expected = {
+        {"Computer", "Computer", NODE_DIR, 0},
+        {"System", path("sys"), NODE_DIR, 1},
+        {"Nothing", path("empty"), NODE_EMPTY_DIR, 1},
+        {"Remote D", "\\\\tsclient\\D", NODE_EMPTY_DIR, 1},
+        {"Shortcut", path("target"), NODE_DIR, 1}, // redirected through its target.lnk
+        {"Plain", path("host2"), NODE_DIR, 1},     // not a folder shortcut: its link stays a link
+        {"Windows", "C:/Users/x", NODE_EMPTY_DIR, 1},
+        {desktopName(), desktop(), NODE_EMPTY_DIR, 1}, // no Desktop folder yet
+    };
+    const std::vector<Row> actual = rows(probe);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(actual[i] == expected[i])
+            << i << ": " << actual[i].name.toStdString() << " | " << actual[i].path.toStdString() << " | "
+            << actual[i].type << " | " << actual[i].depth;
+    }
+
+    // Root lists: the shell's items and the Desktop, names parallel to paths.
+    QStringList paths;
+    QStringList names;
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        paths << expected[i].path;
+        names << expected[i].name;
+    }
+    EXPECT_EQ(probe.rootPaths(), paths);
+    EXPECT_EQ(probe.rootNames(), names);
+
+    // The Computer root and its records.
+    TreeNode* root = probe.rootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(probe.visibleNodes().front(), root);
+    EXPECT_EQ(root->nIconKind, 0);
+    EXPECT_TRUE(root->bExpanded);
+    EXPECT_TRUE(root->bLoaded);
+    EXPECT_EQ(root->nRowWidth, 485);
+    ASSERT_NE(root->pRecord, nullptr);
+    EXPECT_FALSE(root->pRecord->bExpanded);
+    EXPECT_FALSE(root->pRecord->bLoaded);
+    ASSERT_TRUE(root->pChildren);
+    ASSERT_TRUE(root->pRecord->pChildren);
+    ASSERT_EQ(root->pChildren->size(), expected.size() - 1);
+    ASSERT_EQ(root->pRecord->pChildren->size(), expected.size() - 1);
+    auto record = root->pRecord->pChildren->begin();
+    for (const auto& child : *root->pChildren) {
+        EXPECT_EQ(child->pParent, root);
+        EXPECT_EQ(child->pRecord, record->get());
+        EXPECT_EQ((*record)->strName, child->strName);
+        EXPECT_EQ((*record)->strPath, child->strPath);
+        EXPECT_EQ((*record)->eType, child->eType);
+        EXPECT_EQ(child->nIconKind, 1);
+        EXPECT_FALSE(child->bChecked || child->bExpanded || child->bLoaded || child->bHidden);
+        EXPECT_EQ(child->nRowWidth, CFolvaneItem::calcRowWidth(child.get(), 1, CHECK_ALL, dialog.font()));
+        ++record;
+    }
+    EXPECT_EQ(probe.contentHeight(), static_cast<int>(expected.size()) * 22);
+    // The rows are bound: the first widget shows Computer.
+    EXPECT_FALSE(probe.items()[0]->isHidden());
+    EXPECT_EQ(probe.items()[0]->text(), QStringLiteral("Computer"));
+}
+
+TEST_F(RootLevelTest, DesktopListedOnceAndTypedByItsContent)
+{
+    struct Case
+    {
+        const char* shellPath; // relative to the temporary folder, or empty for none
+        int showFiles;
+        bool withFile;
+        int desktopRows;
+        int desktopType;
+    };
+    const Case cases[] = {
+        {"", 1, true, 1, NODE_DIR},             // a file counts when files are shown
+        {"", 0, true, 1, NODE_EMPTY_DIR},       // and not when they are not
+        {"home/Desktop", 1, true, 1, NODE_DIR}, // the shell's own entry is the only one
+        {"HOME/Desktop", 1, true, 2, NODE_DIR}, // another case is another path
+    };
+    writeFile("home/Desktop/note.txt");
+    writeFile("HOME/Desktop/note.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shellPath);
+        SCOPED_TRACE(c.showFiles);
+        const QString shellPath = QString::fromLatin1(c.shellPath);
+        installShell(shellPath.isEmpty() ? QString() : QStringLiteral("Mine\t%1\n").arg(path(shellPath)));
+        CFolvaneWidget dialog(c.showFiles, CHECK_ALL);
+        CFolvaneWidgetProbe probe(dialog);
+        probe.initRoots();
+        int desktopRows = 0;
+        for (const TreeNode* node : probe.visibleNodes()) {
+            if (node->strPath.compare(desktop(), Qt::CaseInsensitive) == 0) {
+                ++desktopRows;
+                EXPECT_EQ(node->eType, c.desktopType);
+            }
+        }
+        EXPECT_EQ(desktopRows, c.desktopRows);
+        EXPECT_EQ(probe.rootPaths().size(), c.desktopRows);
+    }
+}
+
+TEST_F(RootLevelTest, NetworkDrivesAfterTheDesktopWithLabels)
+{
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
+                              "RemotePath=\\\\srv\\data\n"
+                              "[HKEY_USERS\\S-1-5-21-1\\Network\\Y]\n"
+                              "RemotePath=\\\\srv\\gone\n"
+                              "[HKEY_USERS\\S-1-5-21-1\\Network\\X]\n"
+                              "RemotePath=\\\\nas\\proj\n"
+                              "[HKEY_USERS\\S-1-5-21-1\\Network\\ZZ]\n"
+                              "RemotePath=\\\\srv\\data\n"
+                              "[HKEY_USERS\\S-1-5-21-1\\Network\\..]\n"
+                              "RemotePath=\\\\srv\\data\n"
+                              "[HKEY_USERS\\S-1-5-21-2\\Network\\Z]\n"
+                              "RemotePath=\\\\other\\z\n"
+                              "[HKEY_USERS\\S-1-5-21-2\\Network\\W]\n"
+                              "RemotePath=\\\\srv\\w\n"
+                              "[HKEY_USERS\\.DEFAULT]\n"
+                              "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+                              "MountPoints2\\##nas#proj]\n"
+                              "_LabelFromReg=Projects\n");
+    auto shell = installShell(QStringLiteral("Mapped\tw:/\n"));
+    shell->shares = {"\\\\srv\\data", "\\\\nas\\proj", "\\\\other\\z", "\\\\srv\\w"};
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneWidgetProbe probe(dialog);
+    probe.initRoots();
+    const std::vector<Row> actual = rows(probe);
+    const std::vector<Row> expected = {
+        {"Computer", "Computer", NODE_DIR, 0},
+        {"Mapped", "w:/", NODE_EMPTY_DIR, 1},
+        {desktopName(), desktop(), NODE_EMPTY_DIR, 1},
+        {"data (\\\\srv) (Z:)", "Z:/", NODE_NET_DRIVE, 1}, // the first profile's Z: wins
+        {"Projects (X:)", "X:/", NODE_NET_DRIVE, 1},       // Explorer's label
+    };                                                     // W: is w:/ of the shell
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(actual[i] == expected[i])
+            << i << ": " << actual[i].name.toStdString() << " | " << actual[i].path.toStdString();
+    }
+    // Network drives stay out of the root lists, so the first recount sees a change.
+    EXPECT_EQ(probe.rootPaths(), QStringList({"w:/", desktop()}));
+    EXPECT_FALSE(probe.rebuildRootLists());
+    const QStringList rebuilt = {"w:/", desktop(), "Z:/", "X:/", "W:/"};
+    EXPECT_EQ(probe.rootPaths(), rebuilt);
+    EXPECT_EQ(probe.rootNames(), QStringList({"Mapped", desktopName(), "data (\\\\srv) (Z:)", "Projects (X:)",
+                                              "w (\\\\srv) (W:)"}));
+    EXPECT_EQ(probe.netDrivePaths(), QStringList({"Z:/", "X:/", "W:/"}));
+    // Nothing changed: equal, and the noted drives only grow.
+    EXPECT_TRUE(probe.rebuildRootLists());
+    EXPECT_EQ(probe.netDrivePaths().size(), 6);
+
+    // A new label alone changes no path: still equal, the stored names stay.
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
+                              "RemotePath=\\\\srv\\data\n"
+                              "[HKEY_USERS\\S-1-5-21-1\\Network\\X]\n"
+                              "RemotePath=\\\\nas\\proj\n"
+                              "[HKEY_USERS\\S-1-5-21-2\\Network\\W]\n"
+                              "RemotePath=\\\\srv\\w\n"
+                              "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+                              "MountPoints2\\##srv#data]\n"
+                              "_LabelFromReg=Renamed\n");
+    EXPECT_TRUE(probe.rebuildRootLists());
+    EXPECT_EQ(probe.rootNames().at(2), QStringLiteral("data (\\\\srv) (Z:)"));
+    // An unreachable share drops out: the paths differ now.
+    shell->shares.remove("\\\\nas\\proj");
+    EXPECT_FALSE(probe.rebuildRootLists());
+    EXPECT_EQ(probe.rootPaths(), QStringList({"w:/", desktop(), "Z:/", "W:/"}));
+    EXPECT_EQ(probe.rootNames().at(2), QStringLiteral("Renamed (Z:)"));
+}
+
+TEST_F(RootLevelTest, DriveLabelsFromTheRemotePath)
+{
+    const QString longPath = QStringLiteral("\\\\srv\\") + QString(519 - 6, QLatin1Char('a'));
+    const QString tooLong = longPath + QLatin1Char('a'); // 520 units and the terminator: 1042 bytes
+    ASSERT_EQ(longPath.size(), 519);
+    QByteArray registry;
+    const QList<QPair<QString, QString>> drives = {
+        {"A", "\\\\srv\\data\\"},
+        {"B", QString::fromUtf8("\\\\сервер\\данные")},
+        {"C", "nas"},
+        {"D", longPath},
+        {"E", tooLong},
+    };
+    QSet<QString> shares;
+    for (const auto& d : drives) {
+        registry += "[HKEY_USERS\\S-1-5-21-7\\Network\\" + d.first.toUtf8() +
+                    "]\nRemotePath=" + d.second.toUtf8() + "\n";
+        shares.insert(d.second);
+    }
+    writeFile("registry.ini", registry);
+    auto shell = installShell(QString());
+    shell->shares = shares;
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneWidgetProbe probe(dialog);
+    const std::vector<NetDriveInfo> found = probe.netDrives();
+    ASSERT_EQ(found.size(), 4u); // the value that does not fit the buffer cannot be read
+    EXPECT_EQ(found[0].strDrive, QStringLiteral("A:"));
+    EXPECT_EQ(found[0].strLabel, QStringLiteral(" (\\\\srv\\data) (A:)"));
+    EXPECT_EQ(found[1].strLabel, QString::fromUtf8("данные (\\\\сервер) (B:)"));
+    EXPECT_EQ(found[2].strLabel, QStringLiteral("C:"));
+    EXPECT_EQ(found[3].strRemotePath, longPath);
+    EXPECT_EQ(found[3].strLabel, QString(519 - 6, QLatin1Char('a')) + QStringLiteral(" (\\\\srv) (D:)"));
+    EXPECT_TRUE(probe.driveLabel("\\\\srv\\data").isEmpty());
+}
+
+TEST_F(RootLevelTest, NoProfilesLeaveTheDrivesUntouched)
+{
+    installShell(QString());
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneWidgetProbe probe(dialog);
+    std::vector<NetDriveInfo> drives(1);
+    drives[0].strDrive = QStringLiteral("Q:");
+    EXPECT_FALSE(probe.readNetDrivesFromRegistry(&drives)); // no registry file at all
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].strDrive, QStringLiteral("Q:"));
+
+    // Profiles without a Network key: cleared, and nothing found.
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Software]\n[HKEY_USERS\\.DEFAULT]\n");
+    EXPECT_FALSE(probe.readNetDrivesFromRegistry(&drives));
+    EXPECT_TRUE(drives.empty());
+}
+
+TEST_F(RootLevelTest, MachineShellReadsTheDescriptionFile)
+{
+    ASSERT_TRUE(QDir().mkpath(path("vol/one")));
+    writeFile("computer.txt", QStringLiteral("Volume\t%1\nRemote F\t\n").arg(path("vol")).toUtf8());
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\nRemotePath=\\\\srv\\data\n");
+    EnvGuard computer("ZT_SHELL_COMPUTER", QFile::encodeName(path("computer.txt")));
+    platform::SetShellNamespace(nullptr);
+    CFolvaneWidget dialog(0, CHECK_DIR_ONLY);
+    CFolvaneWidgetProbe probe(dialog);
+    probe.initRoots();
+    // No redirected folder and no mounted share exist on this machine.
+    const std::vector<Row> expected = {
+        {"Computer", "Computer", NODE_DIR, 0},
+        {"Volume", path("vol"), NODE_DIR, 1},
+        {desktopName(), desktop(), NODE_EMPTY_DIR, 1},
+    };
+    const std::vector<Row> actual = rows(probe);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// The encoders' bytes, counts and byte-order marks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "byte_sink.h"
+#include "foundation/encoder.h"
+#include "foundation/exception.h"
+#include "foundation/filestream.h"
+#include "probe.h"
+#include "temp_dir.h"
+
+using testing_support::ByteSink;
+using testing_support::Hex;
+using testing_support::ProbePath;
+using testing_support::ReadBytes;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+
+namespace {
+
+enum class Kind
+{
+    kMbcs,
+    kUtf8,
+    kUtf16
+};
+
+std::unique_ptr<ZT::IEncoder> Make(Kind kind, ZT::IStream* stream)
+{
+    switch (kind) {
+    case Kind::kMbcs:
+        return std::make_unique<ZT::MbcsEncoder>(stream);
+    case Kind::kUtf8:
+        return std::make_unique<ZT::Utf8Encoder>(stream);
+    default:
+        return std::make_unique<ZT::Utf16Encoder>(stream);
+    }
+}
+
+const char* Name(Kind kind)
+{
+    return kind == Kind::kMbcs ? "mbcs" : kind == Kind::kUtf8 ? "utf8" : "utf16";
+}
+
+} // namespace
+
+TEST(Encoder, BytesAndCounts)
+{
+    struct Case
+    {
+        Kind kind;
+        std::wstring text;
+        const char* hex;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {Kind::kUtf16, L"abc", "61 00 62 00 63 00", 3},
+        {Kind::kUtf16, L"\r\n", "0D 00 0A 00", 2},
+        {Kind::kUtf16, L"\x4E2D", "2D 4E", 1},
+        {Kind::kUtf16, L"\U0001F600", "3D D8 00 DE", 1}, // a pair, one wchar_t consumed
+        {Kind::kUtf16, L"a\U0001F600b", "61 00 3D D8 00 DE 62 00", 3},
+        {Kind::kUtf16, std::wstring(1, static_cast<wchar_t>(0xD800)), "FD FF", 1}, // lone surrogate
+        {Kind::kUtf8, L"\x4E2D", "E4 B8 AD", 1},
+        {Kind::kUtf8, L"abc", "61 62 63", 3},
+        {Kind::kUtf8, L"\U0001F600", "F0 9F 98 80", 1},
+        {Kind::kMbcs, L"abc", "61 62 63", 3},                                  // any charset
+        {Kind::kMbcs, L"\x4E2D", "E4 B8 AD", 1},                               // the tests' locale is UTF-8
+        {Kind::kMbcs, std::wstring(1, static_cast<wchar_t>(0xD800)), "3F", 1}, // not representable
+    };
+    for (const Case& c : cases) {
+        ByteSink sink;
+        const auto encoder = Make(c.kind, &sink);
+        EXPECT_EQ(c.count, encoder->Write(c.text.data(), c.text.size())) << Name(c.kind) << " " << c.hex;
+        EXPECT_EQ(c.hex, Hex(sink.bytes)) << Name(c.kind);
+        EXPECT_EQ(1, sink.writes) << Name(c.kind) << ": bytes go to the stream in one call";
+    }
+}
+
+TEST(Encoder, CountZero)
+{
+    for (Kind kind : {Kind::kUtf8, Kind::kUtf16}) {
+        ByteSink sink;
+        EXPECT_EQ(0u, Make(kind, &sink)->Write(L"abc", 0)) << Name(kind);
+        EXPECT_EQ("", sink.bytes) << Name(kind);
+    }
+    ByteSink sink;
+    ZT::MbcsEncoder mbcs(&sink);
+    try {
+        mbcs.Write(L"abc", 0);
+        FAIL() << "no exception";
+    } catch (ZT::SystemException& e) {
+        EXPECT_STREQ(L"MbcsEncoder::WriteString(const char *,std::size_t)#WideCharToMultiByte fails.",
+                     e.GetErrMsg());
+        EXPECT_NE(0, e.GetErrNum());
+    }
+    EXPECT_EQ("", sink.bytes);
+}
+
+TEST(Encoder, PartialCountsEncodeOnlyThatMany)
+{
+    ByteSink sink;
+    ZT::Utf16Encoder encoder(&sink);
+    EXPECT_EQ(2u, encoder.Write(L"abcd", 2));
+    EXPECT_EQ("61 00 62 00", Hex(sink.bytes));
+}
+
+TEST(Encoder, NullArguments)
+{
+    try {
+        ZT::Utf8Encoder encoder(nullptr);
+        ADD_FAILURE() << "null stream accepted";
+    } catch (ZT::Error& e) {
+        EXPECT_STREQ(L"CharEncoder::CharEncoder(MemoryStream *)#Invalid Parameters.", e.GetErrMsg());
+    }
+    struct Case
+    {
+        Kind kind;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {Kind::kMbcs, L"MbcsEncoder::WriteString(const char *,std::size_t)#Invalid Parameters."},
+        {Kind::kUtf8, L"Utf8Encoder::Write(ZChar*, const std::size_t)#Invalid Parameters."},
+        {Kind::kUtf16, L"Utf16Encoder::Write(ZChar*, const std::size_t)#Invalid Parameters."},
+    };
+    for (const Case& c : cases) {
+        ByteSink sink;
+        try {
+            Make(c.kind, &sink)->Write(nullptr, 1);
+            ADD_FAILURE() << Name(c.kind) << ": null text accepted";
+        } catch (ZT::Error& e) {
+            EXPECT_STREQ(c.message, e.GetErrMsg());
+        }
+    }
+    ByteSink sink;
+    ZT::BomEncoder bom(FILE_ENCODING_UTF8, &sink);
+    try {
+        bom.Write(nullptr, 1);
+        ADD_FAILURE() << "BomEncoder: null text accepted";
+    } catch (ZT::Error& e) {
+        EXPECT_STREQ(L"BomEncoder::Write(const ZChar *, const std::size_t)#Invalid Parameters.",
+                     e.GetErrMsg());
+    }
+    EXPECT_THROW(ZT::BomEncoder(FILE_ENCODING_UTF16LE, nullptr), ZT::Error);
+}
+
+TEST(BomEncoder, MarkThenText)
+{
+    struct Case
+    {
+        int code;
+        const char* mark;
+        const char* afterA; // after Write of "a"
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {0, "", "61", 1}, {1, "EF BB BF", "EF BB BF 61", 1}, {2, "FF FE", "FF FE 61 00", 1},
+        {3, "", "", 0}, // no encoder: nothing written, nothing reported
+        {9, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        ByteSink sink;
+        ZT::BomEncoder encoder(static_cast<ENUM_FILE_ENCODING>(c.code), &sink);
+        EXPECT_EQ(c.mark, Hex(sink.bytes)) << "code " << c.code; // written by the constructor
+        EXPECT_EQ(c.count, encoder.Write(L"a", 1)) << "code " << c.code;
+        EXPECT_EQ(c.afterA, Hex(sink.bytes)) << "code " << c.code;
+    }
+}
+
+TEST(BomEncoder, WritesThroughAFileStream)
+{
+    TempDir dir;
+    const std::string file = dir.file("f");
+    {
+        ZT::FileStream stream(ZT::FilePath((dir.wpath() + L"/f").c_str()), FILE_ACCESS_WRITE);
+        ZT::BomEncoder encoder(FILE_ENCODING_UTF16LE, &stream);
+        encoder.Write(L"a\U0001F600", 2);
+    }
+    EXPECT_EQ("FF FE 61 00 3D D8 00 DE", Hex(ReadBytes(file)));
+}
+
+TEST(MbcsEncoder, UnrepresentableCharactersBecomeQuestionMarks)
+{
+    // A process of its own, so that its locale is ASCII ("C") from the start.
+    TempDir dir;
+    const std::string file = dir.file("f");
+    int status = 0;
+    const std::string count = RunProgram(ProbePath(), {"mbcs", file, "61", "E9", "4E2D", "62"}, "C", &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("4", count);
+    EXPECT_EQ("61 3F 3F 62", Hex(ReadBytes(file)));
+}

@@ -1,0 +1,596 @@
+// Named pipes on the socket stand-in: names, connect and accept, transfers,
+// flush, peers that go away, the folder rules, and two processes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "foundation/exception.h"
+#include "foundation/namedpipe.h"
+#include "pipe_dir.h"
+#include "platform/localpipe.h"
+
+using ZT::LOCALSOCKET::NamedPipe;
+using testing_support::PipeDir;
+using testing_support::ScopedEnv;
+using testing_support::WaitFor;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+struct Failure
+{
+    std::wstring message;
+    int number = 0;
+    bool operator==(const Failure& other) const { return message == other.message && number == other.number; }
+};
+
+void PrintTo(const Failure& f, std::ostream* os)
+{
+    *os << std::string(f.message.begin(), f.message.end()) << " / " << f.number;
+}
+
+template <typename F> Failure SystemFailure(F&& operation)
+{
+    try {
+        operation();
+    } catch (ZT::SystemException& e) {
+        return {e.GetErrMsg(), e.GetErrNum()};
+    }
+    return {L"(nothing thrown)", 0};
+}
+
+template <typename F> std::wstring ErrorText(F&& operation)
+{
+    try {
+        operation();
+    } catch (ZT::Error& e) {
+        return e.GetErrMsg();
+    }
+    return L"(nothing thrown)";
+}
+
+const wchar_t kReadFails[] = L"LOCALSOCKET::NamedPipe::Read(void*, std::size_t)#ReadFile fails.";
+const wchar_t kWriteFails[] = L"LOCALSOCKET::NamedPipe::Write(const void*, std::size_t)#WriteFile fails.";
+const wchar_t kFlushFails[] = L"LOCALSOCKET::NamedPipe::Flush()#FlushFileBuffers fails.";
+const wchar_t kWaitFails[] = L"LOCALSOCKET::NamedPipe::Connect()#WaitNamedPipe fails.";
+const wchar_t kCreateFileFails[] = L"LOCALSOCKET::NamedPipe::Connect()#CreateFile fails.";
+const wchar_t kCreatePipeFails[] = L"LOCALSOCKET::NamedPipe::Open()#CreateNamedPipe fails.";
+const wchar_t kFolderFails[] = L"LOCALSOCKET::NamedPipe::Open()#SetSecurityDescriptorDacl fails.";
+
+// A listening end, a client and the server end that accepted it.
+struct Connection
+{
+    std::unique_ptr<NamedPipe> listener;
+    std::unique_ptr<NamedPipe> client;
+    std::unique_ptr<NamedPipe> server;
+};
+
+Connection Connect(const wchar_t* name)
+{
+    Connection c;
+    c.listener.reset(new NamedPipe(name));
+    c.listener->Open();
+    c.client.reset(new NamedPipe(name));
+    if (c.client->Connect(5000) == 0) {
+        c.server.reset(c.listener->WaitForConnection(5000));
+    }
+    return c;
+}
+
+void WriteAll(NamedPipe& pipe, const std::string& bytes) { pipe.Write(bytes.data(), bytes.size()); }
+
+std::string ReadExactly(NamedPipe& pipe, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        done += pipe.Read(&bytes[done], size - done);
+    }
+    return bytes;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Waits for a child and tells whether it exited with code 0.
+bool ChildSucceeded(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Connects, retrying while the other process has not opened the name yet.
+bool ConnectWhenReady(NamedPipe& pipe)
+{
+    return WaitFor([&] {
+        try {
+            return pipe.Connect(1000) == 0;
+        } catch (ZT::SystemException&) {
+            return false;
+        }
+    });
+}
+
+} // namespace
+
+TEST(NamedPipeName, SocketFileNames)
+{
+    const struct
+    {
+        std::wstring name;
+        std::string file;
+    } cases[] = {
+        {L"Srv", "srv"},
+        {L"pipe1", "pipe1"},
+        {L".x", ".x"},
+        {L"A b/..\\C", "a%20b%2F..%5Cc"},
+        {L"..", "%2E%2E"},
+        {L".", "%2E"},
+        {L"", "%00"},
+        {L"\u00C4rger", "%C3%A4rger"},
+        {L"100%", "100%25"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.file, platform::PipeFileName(c.name));
+    }
+}
+
+TEST(NamedPipeName, LongNamesBecomeAFixedHash)
+{
+    const std::string longName = platform::PipeFileName(std::wstring(200, L'x'));
+    EXPECT_EQ(18u, longName.size());
+    EXPECT_EQ("%h", longName.substr(0, 2));
+    EXPECT_EQ(longName, platform::PipeFileName(std::wstring(200, L'X')));
+    EXPECT_NE(longName, platform::PipeFileName(std::wstring(200, L'y')));
+    // Exactly 100 bytes stay as they are.
+    EXPECT_EQ(std::string(100, 'a'), platform::PipeFileName(std::wstring(100, L'a')));
+}
+
+TEST(NamedPipeName, PrefixIsAddedOnceAndNamesIgnoreCase)
+{
+    PipeDir dir;
+    const struct
+    {
+        const wchar_t* serverName;
+        const wchar_t* clientName;
+        const char* file;
+    } cases[] = {
+        {L"Srv", L"\\\\.\\pipe\\SRV", "srv"},
+        {L"\\\\.\\pipe\\Srv", L"srv", "srv"},
+        {L"pipe1", L"\\\\.\\pipe\\pipe1", "pipe1"},
+        {L".x", L".X", ".x"},
+    };
+    for (const auto& c : cases) {
+        {
+            NamedPipe server(c.serverName);
+            server.Open();
+            EXPECT_EQ(std::vector<std::string>{c.file}, dir.Entries());
+            NamedPipe client(c.clientName);
+            EXPECT_EQ(0, client.Connect(1000));
+            std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(1000));
+            EXPECT_NE(nullptr, accepted);
+        }
+        // The server's socket file goes with it.
+        EXPECT_TRUE(dir.Entries().empty());
+    }
+}
+
+TEST(NamedPipe, BadArgumentsThrowTheirErrors)
+{
+    PipeDir dir;
+    EXPECT_EQ(L"LOCALSOCKET::NamedPipe::NamedPipe(const wchar_t*)#Invalid Parameters.",
+              ErrorText([] { NamedPipe pipe(static_cast<const wchar_t*>(nullptr)); }));
+    EXPECT_EQ(L"LOCALSOCKET::NamedPipe::NamedPipe(HANDLE)#Invalid Parameters.",
+              ErrorText([] { NamedPipe pipe(-1); }));
+
+    Connection c = Connect(L"args");
+    ASSERT_NE(nullptr, c.server);
+    EXPECT_EQ(L"LOCALSOCKET::NamedPipe::Read(void*, std::size_t)#Invalid Parameters.",
+              ErrorText([&] { c.server->Read(nullptr, 4); }));
+    EXPECT_EQ(L"LOCALSOCKET::NamedPipe::Write(const void*, std::size_t)#Invalid Parameters.",
+              ErrorText([&] { c.client->Write(nullptr, 4); }));
+}
+
+TEST(NamedPipe, ConnectToAMissingNameFailsAtOnceWithTwo)
+{
+    PipeDir dir;
+    for (const unsigned int timeout : {0u, 5000u}) {
+        NamedPipe client(L"nobody");
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ((Failure{kWaitFails, 2}), SystemFailure([&] { client.Connect(timeout); }));
+        EXPECT_LT(MillisecondsSince(start), 2500);
+    }
+}
+
+TEST(NamedPipe, StaleSocketOfADeadServer)
+{
+    PipeDir dir;
+    // A server that dies without closing leaves its socket file behind.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        try {
+            NamedPipe* server = new NamedPipe(L"stale");
+            server->Open();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ASSERT_TRUE(ChildSucceeded(pid));
+    ASSERT_EQ(std::vector<std::string>{"stale"}, dir.Entries());
+
+    NamedPipe client(L"stale");
+    EXPECT_EQ((Failure{kWaitFails, 2}), SystemFailure([&] { client.Connect(3000); }));
+
+    NamedPipe server(L"stale");
+    EXPECT_NO_THROW(server.Open());
+    EXPECT_EQ(0, client.Connect(1000));
+    std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(1000));
+    EXPECT_NE(nullptr, accepted);
+}
+
+TEST(NamedPipe, ALiveServerKeepsItsName)
+{
+    PipeDir dir;
+    NamedPipe first(L"live");
+    first.Open();
+    NamedPipe second(L"LIVE");
+    EXPECT_EQ((Failure{kCreatePipeFails, 231}), SystemFailure([&] { second.Open(); }));
+    // The first one still serves.
+    NamedPipe client(L"live");
+    EXPECT_EQ(0, client.Connect(1000));
+}
+
+TEST(NamedPipe, ConnectTimesOutWhileTheQueueStaysFull)
+{
+    PipeDir dir;
+    NamedPipe server(L"busy");
+    server.Open();
+    std::vector<std::unique_ptr<NamedPipe>> waiting;
+    for (int i = 0; i < 300; ++i) {
+        std::unique_ptr<NamedPipe> client(new NamedPipe(L"busy"));
+        if (client->Connect(50) != 0) {
+            break;
+        }
+        waiting.push_back(std::move(client));
+    }
+    EXPECT_GE(waiting.size(), static_cast<std::size_t>(platform::kPipeListenQueue));
+    EXPECT_LT(waiting.size(), 300u);
+
+    NamedPipe late(L"busy");
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(-1, late.Connect(200));
+    EXPECT_GE(MillisecondsSince(start), 200);
+
+    // Once the server takes a client, a place is free again.
+    std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(1000));
+    ASSERT_NE(nullptr, accepted);
+    EXPECT_EQ(0, late.Connect(1000));
+}
+
+TEST(NamedPipe, WaitWithoutClientReturnsNullThenAcceptsALaterOne)
+{
+    PipeDir dir;
+    NamedPipe server(L"later");
+    server.Open();
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(nullptr, server.WaitForConnection(100));
+    EXPECT_GE(MillisecondsSince(start), 100);
+
+    std::thread client([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        NamedPipe pipe(L"later");
+        if (pipe.Connect(1000) == 0) {
+            WriteAll(pipe, "hi");
+            pipe.Flush();
+        }
+    });
+    std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(5000));
+    ASSERT_NE(nullptr, accepted);
+    EXPECT_EQ("hi", ReadExactly(*accepted, 2));
+    client.join();
+}
+
+TEST(NamedPipe, WaitWithoutLimitAcceptsAClient)
+{
+    PipeDir dir;
+    NamedPipe server(L"forever");
+    server.Open();
+    std::thread client([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        NamedPipe pipe(L"forever");
+        pipe.Connect(1000);
+        WriteAll(pipe, "x");
+        pipe.Flush();
+    });
+    std::unique_ptr<NamedPipe> accepted(server.WaitForConnection());
+    ASSERT_NE(nullptr, accepted);
+    EXPECT_EQ("x", ReadExactly(*accepted, 1));
+    client.join();
+}
+
+TEST(NamedPipe, AClientThatConnectedBeforeTheWaitIsAcceptedAtOnce)
+{
+    PipeDir dir;
+    NamedPipe server(L"early");
+    server.Open();
+    NamedPipe client(L"early");
+    ASSERT_EQ(0, client.Connect(1000));
+    WriteAll(client, "early");
+
+    const Clock::time_point start = Clock::now();
+    std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(10000));
+    ASSERT_NE(nullptr, accepted);
+    EXPECT_LT(MillisecondsSince(start), 5000);
+    EXPECT_EQ("early", ReadExactly(*accepted, 5));
+}
+
+TEST(NamedPipe, UnopenedEndsFail)
+{
+    PipeDir dir;
+    NamedPipe pipe(L"unopened");
+    char byte = 0;
+    EXPECT_EQ((Failure{kReadFails, platform::kPipeErrorInvalidHandle}), SystemFailure([&] { pipe.Read(&byte, 1); }));
+    EXPECT_EQ((Failure{kWriteFails, platform::kPipeErrorInvalidHandle}),
+              SystemFailure([&] { pipe.Write(&byte, 1); }));
+    EXPECT_EQ((Failure{L"LOCALSOCKET::NamedPipe::WaitForConnection(const unsigned int)#ConnectNamedPipe fails.",
+                       platform::kPipeErrorInvalidHandle}),
+              SystemFailure([&] { pipe.WaitForConnection(10); }));
+    EXPECT_FALSE(pipe.IsAlive());
+}
+
+TEST(NamedPipe, BytesPassBothWaysUnchanged)
+{
+    PipeDir dir;
+    Connection c = Connect(L"bytes");
+    ASSERT_NE(nullptr, c.server);
+    std::string payload;
+    for (int i = 0; i < 70000; ++i) {
+        payload.push_back(static_cast<char>(i * 7));
+    }
+    std::thread writer([&] {
+        WriteAll(*c.client, payload);
+        c.client->Flush();
+    });
+    EXPECT_EQ(payload, ReadExactly(*c.server, payload.size()));
+    writer.join();
+
+    WriteAll(*c.server, std::string("\0reply\xff", 7));
+    EXPECT_EQ(std::string("\0reply\xff", 7), ReadExactly(*c.client, 7));
+
+    EXPECT_NO_THROW(c.client->Write("", 0));
+    EXPECT_NO_THROW(c.client->Flush());
+}
+
+TEST(NamedPipe, FlushReturnsOnlyWhenThePeerHasReadEveryByte)
+{
+    PipeDir dir;
+    Connection c = Connect(L"flush");
+    ASSERT_NE(nullptr, c.server);
+    const std::string payload(64 * 1024, 'f');
+    std::atomic<bool> flushed{false};
+    std::thread writer([&] {
+        WriteAll(*c.client, payload);
+        c.client->Flush();
+        flushed.store(true);
+    });
+    std::string got = ReadExactly(*c.server, payload.size() - 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(flushed.load()) << "Flush returned with one byte unread";
+    got += ReadExactly(*c.server, 1);
+    writer.join();
+    EXPECT_TRUE(flushed.load());
+    EXPECT_EQ(payload, got);
+}
+
+TEST(NamedPipe, FlushFailsWhenThePeerClosesWithBytesUnread)
+{
+    PipeDir dir;
+    Connection c = Connect(L"unread");
+    ASSERT_NE(nullptr, c.server);
+    WriteAll(*c.client, "never read");
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        c.server.reset();
+    });
+    EXPECT_EQ((Failure{kFlushFails, 109}), SystemFailure([&] { c.client->Flush(); }));
+    closer.join();
+}
+
+TEST(NamedPipe, APeerThatDisconnectsMidMessage)
+{
+    PipeDir dir;
+    Connection c = Connect(L"midway");
+    ASSERT_NE(nullptr, c.server);
+    WriteAll(*c.client, "half");
+    c.client.reset();
+    char buffer[16];
+    EXPECT_EQ(4u, c.server->Read(buffer, sizeof buffer));
+    EXPECT_EQ(0, std::memcmp(buffer, "half", 4));
+    EXPECT_EQ((Failure{kReadFails, 109}), SystemFailure([&] { c.server->Read(buffer, sizeof buffer); }));
+    EXPECT_FALSE(c.server->IsAlive());
+}
+
+TEST(NamedPipe, DestroyingTheAcceptedEndDisconnectsTheClient)
+{
+    PipeDir dir;
+    Connection c = Connect(L"gone");
+    ASSERT_NE(nullptr, c.server);
+    EXPECT_TRUE(c.client->IsAlive());
+    EXPECT_TRUE(c.server->IsAlive());
+    c.server.reset();
+    EXPECT_FALSE(c.client->IsAlive());
+    char byte;
+    EXPECT_EQ((Failure{kReadFails, 109}), SystemFailure([&] { c.client->Read(&byte, 1); }));
+    EXPECT_EQ((Failure{kWriteFails, 232}), SystemFailure([&] { WriteAll(*c.client, "late"); }));
+    // The listening end goes on.
+    NamedPipe next(L"gone");
+    EXPECT_EQ(0, next.Connect(1000));
+}
+
+TEST(NamedPipeFolder, MadePrivateWhenMissing)
+{
+    PipeDir dir;
+    NamedPipe server(L"private");
+    server.Open();
+    EXPECT_EQ(0700u, ModeOf(dir.folder()));
+    EXPECT_EQ(0600u, ModeOf(dir.folder() + "/private"));
+}
+
+TEST(NamedPipeFolder, AGroupFolderSharesItsSockets)
+{
+    PipeDir dir;
+    ASSERT_EQ(0, ::mkdir(dir.folder().c_str(), 0700));
+    ASSERT_EQ(0, ::chmod(dir.folder().c_str(), 0770));
+    NamedPipe server(L"shared");
+    server.Open();
+    EXPECT_EQ(0660u, ModeOf(dir.folder() + "/shared"));
+}
+
+TEST(NamedPipeFolder, AFolderEveryoneMayWriteIsRefused)
+{
+    PipeDir dir;
+    ASSERT_EQ(0, ::mkdir(dir.folder().c_str(), 0700));
+    ASSERT_EQ(0, ::chmod(dir.folder().c_str(), 0777));
+    NamedPipe server(L"open");
+    EXPECT_EQ((Failure{kFolderFails, 13}), SystemFailure([&] { server.Open(); }));
+    NamedPipe client(L"open");
+    EXPECT_EQ((Failure{kCreateFileFails, 13}), SystemFailure([&] { client.Connect(100); }));
+}
+
+TEST(NamedPipeFolder, DefaultFolderUnderTheRuntimeFolder)
+{
+    PipeDir dir;
+    ScopedEnv noPipeDir("ZT_PIPE_DIR", nullptr);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.temp().path().c_str());
+    const std::string folder = dir.temp().path() + "/zt-pipes";
+    {
+        NamedPipe server(L"runtime");
+        server.Open();
+        EXPECT_EQ(0700u, ModeOf(folder));
+        NamedPipe client(L"runtime");
+        EXPECT_EQ(0, client.Connect(1000));
+    }
+    // Opened to the group, it is no longer private: refused.
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0750));
+    NamedPipe server(L"runtime");
+    EXPECT_EQ((Failure{kFolderFails, 13}), SystemFailure([&] { server.Open(); }));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0700));
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing the folder to another user needs root";
+    }
+    ASSERT_EQ(0, ::chown(folder.c_str(), 65534, 65534));
+    EXPECT_EQ((Failure{kFolderFails, 13}), SystemFailure([&] { server.Open(); }));
+}
+
+TEST(NamedPipeFolder, AFolderPathTooLongForASocketAddress)
+{
+    PipeDir dir;
+    const std::string deep = dir.temp().path() + "/" + std::string(120, 'd');
+    ASSERT_EQ(0, ::mkdir(deep.c_str(), 0700));
+    ScopedEnv pipeDir("ZT_PIPE_DIR", deep.c_str());
+    {
+        NamedPipe server(L"deep");
+        server.Open();
+        NamedPipe client(L"deep");
+        ASSERT_EQ(0, client.Connect(1000));
+        std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(1000));
+        ASSERT_NE(nullptr, accepted);
+        WriteAll(client, "ok");
+        EXPECT_EQ("ok", ReadExactly(*accepted, 2));
+        EXPECT_TRUE(testing_support::PathExists(deep + "/deep"));
+    }
+    EXPECT_FALSE(testing_support::PathExists(deep + "/deep"));
+}
+
+TEST(NamedPipeProcesses, AServerInAnotherProcess)
+{
+    PipeDir dir;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int code = 0;
+        try {
+            NamedPipe listener(L"proc");
+            listener.Open();
+            std::unique_ptr<NamedPipe> client(listener.WaitForConnection(10000));
+            if (!client) {
+                ::_exit(2);
+            }
+            const std::string length = ReadExactly(*client, 1);
+            const std::string message = ReadExactly(*client, static_cast<unsigned char>(length[0]));
+            const std::string reply = "got:" + message;
+            WriteAll(*client, reply);
+            client->Flush();
+        } catch (...) {
+            code = 3;
+        }
+        ::_exit(code);
+    }
+    NamedPipe client(L"proc");
+    ASSERT_TRUE(ConnectWhenReady(client));
+    WriteAll(client, std::string(1, '\x05') + "hello");
+    EXPECT_EQ("got:hello", ReadExactly(client, 9));
+    EXPECT_TRUE(ChildSucceeded(pid));
+}
+
+TEST(NamedPipeProcesses, AServerThatDies)
+{
+    PipeDir dir;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        try {
+            NamedPipe* listener = new NamedPipe(L"dying");
+            listener->Open();
+            NamedPipe* client = listener->WaitForConnection(10000);
+            char byte;
+            if (client) {
+                client->Read(&byte, 1);
+            }
+        } catch (...) {
+        }
+        ::kill(::getpid(), SIGKILL);
+    }
+    NamedPipe client(L"dying");
+    ASSERT_TRUE(ConnectWhenReady(client));
+    WriteAll(client, "x");
+    client.Flush();
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    char byte;
+    EXPECT_EQ((Failure{kReadFails, 109}), SystemFailure([&] { client.Read(&byte, 1); }));
+    EXPECT_EQ((Failure{kWriteFails, 232}), SystemFailure([&] { WriteAll(client, "y"); }));
+    EXPECT_FALSE(client.IsAlive());
+
+    // Its socket file is stale: clients are told at once, a new server takes the name.
+    NamedPipe another(L"dying");
+    EXPECT_EQ((Failure{kWaitFails, 2}), SystemFailure([&] { another.Connect(5000); }));
+    NamedPipe successor(L"dying");
+    EXPECT_NO_THROW(successor.Open());
+    EXPECT_EQ(0, another.Connect(1000));
+}
