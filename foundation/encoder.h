@@ -8,7 +8,7 @@
 #include "foundation/ztypes.h"
 
 // The encoding code shared by the files, the log writers and the mark writer.
-enum ENUM_FILE_ENCODING
+enum ENUM_FILE_ENCODING : int
 {
     FILE_ENCODING_ANSI = 0,    // the locale's charset, no mark
     FILE_ENCODING_UTF8 = 1,    // mark EF BB BF

@@ -2,8 +2,6 @@
 
 namespace ZT {
 
-Object::~Object() = default;
-
 Error::Error(const wchar_t* message) : m_message(message) {}
 Error::Error(const Error& other) = default;
 Error::~Error() = default;

@@ -8,7 +8,7 @@
 #include "foundation/object.h"
 
 // How a file stream opens its file; any other value opens for reading.
-enum ENUM_FILE_ACCESS
+enum ENUM_FILE_ACCESS : int
 {
     FILE_ACCESS_READ = 0,        // "rb"
     FILE_ACCESS_WRITE = 1,       // "wb": created or emptied

@@ -44,13 +44,20 @@ bool parseInt(const QString& text, int* value)
     return ok;
 }
 
+bool wantsHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("folvane-host");
-
     QCommandLineParser parser;
     parser.setApplicationDescription("Runs the Folvane picker and prints the chosen paths, one a line.\n"
                                      "Exit status: 0 accepted, 1 cancelled, 2 error.");
@@ -69,7 +76,21 @@ int main(int argc, char** argv)
         "modality", "1 application-modal, 0 window-modal, other: non-modal (default 2).", "code");
     const QCommandLineOption windowMode("window-mode", "Show the picker as a plain top-level window.");
     parser.addOptions({single, multi, noFiles, checkMode, title, suffix, center, modality, windowMode});
-    parser.process(app);
+
+    // Help needs no display.
+    if (wantsHelp(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName("folvane-host");
+        parser.process(core);
+        return kExitAccepted;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("folvane-host");
+    if (!parser.parse(QApplication::arguments()))
+        return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return fail("unexpected argument " + parser.positionalArguments().front());
 
     if (parser.isSet(single) && parser.isSet(multi))
         return fail("--single and --multi exclude each other");

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# folvane-host without its module, or with a module that lacks an entry point:
+# one line on the standard error, nothing on the standard output, exit status 2.
+#   host_errors.sh HOST NO_SYMBOLS_LIB GET_CLASS_ONLY_LIB
+set -euo pipefail
+HOST=${1:?host}
+NONE=${2:?library without entry points}
+HALF=${3:?library with Get_Class only}
+
+TMP=$(mktemp -d /tmp/folvane-host-errors-XXXXXX)
+trap 'rm -rf "$TMP"' EXIT
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$TMP/runtime HOME=$TMP/home LC_ALL=C.UTF-8
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+
+check() { # case, expected text in the error line
+  local name=$1 text=$2 status=0
+  "$TMP/$name/folvane-host" --title x >"$TMP/$name.out" 2>"$TMP/$name.err" || status=$?
+  [ "$status" = 2 ] || { cat "$TMP/$name.err" >&2; echo "host_errors[$name]: exit status $status, expected 2" >&2; exit 1; }
+  [ ! -s "$TMP/$name.out" ] || { echo "host_errors[$name]: printed $(cat "$TMP/$name.out")" >&2; exit 1; }
+  [ "$(wc -l <"$TMP/$name.err")" = 1 ] || { cat "$TMP/$name.err" >&2; echo "host_errors[$name]: not one line" >&2; exit 1; }
+  grep -q "^folvane-host: .*$text" "$TMP/$name.err" ||
+    { cat "$TMP/$name.err" >&2; echo "host_errors[$name]: no '$text'" >&2; exit 1; }
+  echo "host_errors[$name]: $(cat "$TMP/$name.err")"
+}
+
+mkdir -p "$TMP/missing" "$TMP/none" "$TMP/half"
+cp "$HOST" "$TMP/missing/"
+cp "$HOST" "$TMP/none/" && cp "$NONE" "$TMP/none/libFolvane.so"
+cp "$HOST" "$TMP/half/" && cp "$HALF" "$TMP/half/libFolvane.so"
+check missing "cannot load"
+check none "cannot find Get_Class"
+check half "cannot find Release_Class"
+
+# A bad option is an error too, not a cancel.
+status=0
+"$HOST" --check-mode x >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || { echo "host_errors[option]: exit status $status, expected 2" >&2; exit 1; }
+echo "host_errors: passed"

@@ -1,0 +1,529 @@
+// The local-socket client and server: the worker pool, kept clients, the stop,
+// many clients at once, and peers that misbehave.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <dirent.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/exception.h"
+#include "foundation/localsocketclient.h"
+#include "foundation/localsocketserver.h"
+#include "foundation/namedpipe.h"
+#include "pipe_dir.h"
+
+using ZT::LOCALSOCKET::NamedPipe;
+using ZT::LocalSocket::Client;
+using ZT::LocalSocket::Server;
+using testing_support::PipeDir;
+using testing_support::WaitFor;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// What the callbacks saw.
+struct Record
+{
+    std::mutex lock;
+    std::vector<std::string> messages;
+    std::vector<int> errors; // numbers of the reads that ended a message
+    std::atomic<int> calls{0};
+
+    std::size_t MessageCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return messages.size();
+    }
+};
+
+// Reads until the peer closes: one message per connection.
+std::string ReadMessage(NamedPipe* client, int* endError)
+{
+    std::string message;
+    char buffer[4096];
+    try {
+        for (;;) {
+            message.append(buffer, client->Read(buffer, sizeof buffer));
+        }
+    } catch (ZT::SystemException& e) {
+        *endError = e.GetErrNum();
+    }
+    return message;
+}
+
+bool TakeMessage(NamedPipe* client, void* context)
+{
+    Record* record = static_cast<Record*>(context);
+    record->calls.fetch_add(1);
+    int error = 0;
+    const std::string message = ReadMessage(client, &error);
+    std::lock_guard<std::mutex> guard(record->lock);
+    record->messages.push_back(message);
+    record->errors.push_back(error);
+    return true;
+}
+
+bool KeepClient(NamedPipe*, void* context)
+{
+    static_cast<Record*>(context)->calls.fetch_add(1);
+    return false;
+}
+
+bool CountOnly(NamedPipe*, void* context)
+{
+    static_cast<Record*>(context)->calls.fetch_add(1);
+    return true;
+}
+
+// Two callbacks meet here; each waits for the other for a while.
+struct Meeting
+{
+    std::mutex lock;
+    std::condition_variable arrived;
+    int present = 0;
+    std::atomic<int> met{0};
+};
+
+bool MeetAnother(NamedPipe*, void* context)
+{
+    Meeting* meeting = static_cast<Meeting*>(context);
+    std::unique_lock<std::mutex> guard(meeting->lock);
+    ++meeting->present;
+    meeting->arrived.notify_all();
+    if (meeting->arrived.wait_for(guard, std::chrono::seconds(10), [&] { return meeting->present >= 2; })) {
+        meeting->met.fetch_add(1);
+    }
+    return true;
+}
+
+struct SlowReader
+{
+    std::atomic<bool> readStarted{false};
+    std::string got;
+};
+
+bool ReadSlowly(NamedPipe* client, void* context)
+{
+    SlowReader* reader = static_cast<SlowReader*>(context);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reader->readStarted.store(true);
+    int error = 0;
+    reader->got = ReadMessage(client, &error);
+    return true;
+}
+
+std::size_t OpenDescriptors()
+{
+    std::size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir)) {
+            ++count;
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// Connects, retrying while the server's listener has not opened the name yet.
+template <typename End> bool ConnectWhenReady(End& end)
+{
+    return WaitFor([&] {
+        try {
+            return end.Connect(1000) == 0;
+        } catch (ZT::SystemException&) {
+            return false;
+        }
+    });
+}
+
+bool IsClosedByServer(NamedPipe& pipe)
+{
+    return WaitFor([&] { return !pipe.IsAlive(); });
+}
+
+std::string MessageFor(int client)
+{
+    std::string message = "client-" + std::to_string(client) + ":";
+    while (message.size() < 1024) {
+        message.push_back(static_cast<char>('a' + (message.size() + client) % 26));
+    }
+    return message;
+}
+
+} // namespace
+
+TEST(LocalSocketServer, BadArgumentsThrowTheirErrors)
+{
+    PipeDir dir;
+    try {
+        Server server(nullptr, 1);
+        ADD_FAILURE() << "no error for a null name";
+    } catch (ZT::Error& e) {
+        EXPECT_EQ(std::wstring(L"Server::Server(const wchar_t*, const std::size_t)#Invalid Parameters."),
+                  e.GetErrMsg());
+    }
+    Server server(L"args", 2);
+    try {
+        server.Listen(nullptr, nullptr);
+        ADD_FAILURE() << "no error for a null callback";
+    } catch (ZT::Error& e) {
+        EXPECT_EQ(std::wstring(L"LocalSocket::Listen(PFUNC_CLIENT_HANDLE)#Invalid Parameters."), e.GetErrMsg());
+    }
+    // No listener was started: the name never appears.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(LocalSocketServer, DestroyedRightAfterListenEndsWithinAWaitTimeout)
+{
+    PipeDir dir;
+    Record record;
+    for (const std::size_t workers : {0u, 1u, 4u, 16u}) {
+        for (int round = 0; round < 5; ++round) {
+            std::unique_ptr<Server> server(new Server(L"quick", workers));
+            server->Listen(&TakeMessage, &record);
+            const Clock::time_point start = Clock::now();
+            server.reset();
+            EXPECT_LT(MillisecondsSince(start), 2000) << workers << " workers";
+        }
+    }
+    EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_EQ(0, record.calls.load());
+}
+
+TEST(LocalSocketServer, WithoutWorkersClientsAreQueuedButNeverHandled)
+{
+    PipeDir dir;
+    Record record;
+    std::vector<std::unique_ptr<NamedPipe>> clients;
+    {
+        Server server(L"idle", 0);
+        server.Listen(&CountOnly, &record);
+        for (int i = 0; i < 3; ++i) {
+            clients.emplace_back(new NamedPipe(L"idle"));
+            ASSERT_TRUE(ConnectWhenReady(*clients.back()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(0, record.calls.load());
+        for (auto& client : clients) {
+            EXPECT_TRUE(client->IsAlive());
+        }
+    }
+    // The stop closes the clients still queued.
+    for (auto& client : clients) {
+        EXPECT_TRUE(IsClosedByServer(*client));
+    }
+}
+
+TEST(LocalSocketServer, KeptClientsStayConnectedUntilTheEnd)
+{
+    PipeDir dir;
+    Record kept;
+    NamedPipe keptClient(L"kept");
+    {
+        Server server(L"kept", 1);
+        server.Listen(&KeepClient, &kept);
+        ASSERT_TRUE(ConnectWhenReady(keptClient));
+        ASSERT_TRUE(WaitFor([&] { return kept.calls.load() == 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(keptClient.IsAlive());
+    }
+    // The stop closes the kept clients.
+    EXPECT_TRUE(IsClosedByServer(keptClient));
+}
+
+TEST(LocalSocketServer, ACallbackThatReturnsTrueSeesItsClientDeleted)
+{
+    PipeDir dir;
+    Record record;
+    Server server(L"deleted", 1);
+    server.Listen(&CountOnly, &record);
+    NamedPipe client(L"deleted");
+    ASSERT_TRUE(ConnectWhenReady(client));
+    ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 1; }));
+    EXPECT_TRUE(IsClosedByServer(client));
+    char byte;
+    try {
+        client.Read(&byte, 1);
+        ADD_FAILURE() << "read from a deleted client";
+    } catch (ZT::SystemException& e) {
+        EXPECT_EQ(109, e.GetErrNum());
+    }
+}
+
+TEST(LocalSocketServer, RemoveClosedClientsDropsOnlyThoseWhosePeerClosed)
+{
+    PipeDir dir;
+    Record record;
+    Server server(L"sweep", 1);
+    server.Listen(&KeepClient, &record);
+    std::unique_ptr<NamedPipe> first(new NamedPipe(L"sweep"));
+    NamedPipe second(L"sweep");
+    ASSERT_TRUE(ConnectWhenReady(*first));
+    ASSERT_EQ(0, second.Connect(1000));
+    ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 2; }));
+
+    server.RemoveClosedClients();
+    const std::size_t before = OpenDescriptors();
+    first.reset();
+    server.RemoveClosedClients();
+    // The first one's own end and the server's end of it are gone.
+    EXPECT_EQ(before - 2, OpenDescriptors());
+    EXPECT_TRUE(second.IsAlive());
+}
+
+TEST(LocalSocketServer, TwoClientsAtOnceGoToTwoWorkers)
+{
+    PipeDir dir;
+    for (const bool secondListen : {false, true}) {
+        Meeting meeting;
+        // With one worker per Listen, the second Listen supplies the second worker.
+        Server server(L"pair", secondListen ? 1 : 2);
+        server.Listen(&MeetAnother, &meeting);
+        if (secondListen) {
+            server.Listen(&MeetAnother, &meeting);
+        }
+        NamedPipe a(L"pair");
+        NamedPipe b(L"pair");
+        ASSERT_TRUE(ConnectWhenReady(a));
+        ASSERT_EQ(0, b.Connect(1000));
+        EXPECT_TRUE(WaitFor([&] { return meeting.met.load() == 2; })) << "second listen: " << secondListen;
+    }
+}
+
+TEST(LocalSocketClient, WriteReturnsOnlyOnceTheServerHasReadTheBytes)
+{
+    PipeDir dir;
+    SlowReader reader;
+    Server server(L"slow", 1);
+    server.Listen(&ReadSlowly, &reader);
+    {
+        Client client(L"slow");
+        ASSERT_TRUE(ConnectWhenReady(client));
+        const std::string message = MessageFor(7);
+        client.Write(message.data(), message.size());
+        EXPECT_TRUE(reader.readStarted.load());
+    }
+    EXPECT_TRUE(WaitFor([&] { return reader.got == MessageFor(7); }));
+}
+
+TEST(LocalSocketClient, ErrorsOfThePipePassToTheCaller)
+{
+    PipeDir dir;
+    try {
+        Client client(nullptr);
+        ADD_FAILURE() << "no error for a null name";
+    } catch (ZT::Error& e) {
+        EXPECT_EQ(std::wstring(L"LOCALSOCKET::NamedPipe::NamedPipe(const wchar_t*)#Invalid Parameters."),
+                  e.GetErrMsg());
+    }
+    Client client(L"absent");
+    try {
+        client.Connect(1000);
+        ADD_FAILURE() << "connected to nobody";
+    } catch (ZT::SystemException& e) {
+        EXPECT_EQ(2, e.GetErrNum());
+    }
+}
+
+TEST(LocalSocketServer, TwoHundredClientsAtOnceEachMessageWholeAndOnce)
+{
+    PipeDir dir;
+    Record record;
+    Server server(L"crowd", 8);
+    server.Listen(&TakeMessage, &record);
+    ASSERT_TRUE(WaitFor([&] { return !dir.Entries().empty(); }));
+
+    constexpr int kClients = 200;
+    std::mutex startLock;
+    std::condition_variable startSignal;
+    bool go = false;
+    std::atomic<int> sent{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] {
+            {
+                std::unique_lock<std::mutex> guard(startLock);
+                startSignal.wait(guard, [&] { return go; });
+            }
+            try {
+                Client client(L"crowd");
+                if (client.Connect(20000) == 0) {
+                    const std::string message = MessageFor(i);
+                    client.Write(message.data(), message.size());
+                    sent.fetch_add(1);
+                }
+            } catch (ZT::SystemException&) {
+            }
+        });
+    }
+    {
+        std::lock_guard<std::mutex> guard(startLock);
+        go = true;
+    }
+    startSignal.notify_all();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(kClients, sent.load());
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == static_cast<std::size_t>(kClients); }));
+
+    std::map<std::string, int> seen;
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        for (const std::string& message : record.messages) {
+            ++seen[message];
+        }
+        for (const int error : record.errors) {
+            EXPECT_EQ(109, error);
+        }
+    }
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_EQ(1, seen[MessageFor(i)]) << "client " << i;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kClients), seen.size());
+}
+
+TEST(LocalSocketServer, ClientsInOtherProcesses)
+{
+    PipeDir dir;
+    Record record;
+    Server server(L"procs", 4);
+    server.Listen(&TakeMessage, &record);
+    ASSERT_TRUE(WaitFor([&] { return !dir.Entries().empty(); }));
+
+    constexpr int kProcesses = 8;
+    constexpr int kEach = 5;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int code = 0;
+            for (int m = 0; m < kEach; ++m) {
+                try {
+                    Client client(L"procs");
+                    const std::string message = MessageFor(p * kEach + m);
+                    if (client.Connect(10000) != 0) {
+                        code = 1;
+                        continue;
+                    }
+                    client.Write(message.data(), message.size());
+                } catch (...) {
+                    code = 2;
+                }
+            }
+            ::_exit(code);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == kProcesses * kEach; }));
+    std::map<std::string, int> seen;
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        for (const std::string& message : record.messages) {
+            ++seen[message];
+        }
+    }
+    for (int i = 0; i < kProcesses * kEach; ++i) {
+        EXPECT_EQ(1, seen[MessageFor(i)]);
+    }
+}
+
+TEST(LocalSocketServer, AClientThatNeverWritesDoesNotHoldTheStop)
+{
+    PipeDir dir;
+    Record record;
+    std::unique_ptr<Server> server(new Server(L"silent", 1));
+    server->Listen(&TakeMessage, &record);
+    NamedPipe silent(L"silent");
+    ASSERT_TRUE(ConnectWhenReady(silent));
+    ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 1; }));
+    const Clock::time_point start = Clock::now();
+    server.reset();
+    EXPECT_LT(MillisecondsSince(start), 5000);
+    ASSERT_EQ(1u, record.MessageCount());
+    EXPECT_EQ("", record.messages[0]);
+    EXPECT_EQ(109, record.errors[0]);
+}
+
+TEST(LocalSocketServer, APeerThatLeavesMidMessageDoesNotStopTheServer)
+{
+    PipeDir dir;
+    Record record;
+    Server server(L"partial", 1);
+    server.Listen(&TakeMessage, &record);
+    {
+        NamedPipe leaving(L"partial");
+        ASSERT_TRUE(ConnectWhenReady(leaving));
+        leaving.Write("part", 4);
+    }
+    {
+        Client next(L"partial");
+        ASSERT_EQ(0, next.Connect(1000));
+        next.Write("whole", 5);
+    }
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 2; }));
+    std::lock_guard<std::mutex> guard(record.lock);
+    EXPECT_EQ((std::vector<std::string>{"part", "whole"}), record.messages);
+    EXPECT_EQ((std::vector<int>{109, 109}), record.errors);
+}
+
+TEST(LocalSocketClient, AServerThatDiesNeverHangsTheClient)
+{
+    PipeDir dir;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct Dying
+        {
+            static bool ReadOneByteAndDie(NamedPipe* client, void*)
+            {
+                char byte;
+                try {
+                    client->Read(&byte, 1);
+                } catch (...) {
+                }
+                ::kill(::getpid(), SIGKILL);
+                return true;
+            }
+        };
+        Server* server = new Server(L"dies", 1);
+        server->Listen(&Dying::ReadOneByteAndDie, nullptr);
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        ::_exit(3);
+    }
+    Client client(L"dies");
+    ASSERT_TRUE(ConnectWhenReady(client));
+    const std::string big(100000, 'b');
+    try {
+        client.Write(big.data(), big.size());
+        ADD_FAILURE() << "the write reported success";
+    } catch (ZT::SystemException& e) {
+        EXPECT_TRUE(e.GetErrNum() == 109 || e.GetErrNum() == 232) << e.GetErrNum();
+    }
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status));
+}
