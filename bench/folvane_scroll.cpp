@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "folvanewidgetprobe.h"
 
@@ -36,22 +37,33 @@ void ScrollStep(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(ScrollStep)->Arg(1000)->Arg(100000)->MinTime(1.0);
+// Repetitions, interleaved, and the fastest of each: other work on the machine only ever adds time.
+BENCHMARK(ScrollStep)->Arg(1000)->Arg(100000)->MinTime(0.3)->Repetitions(7);
 
-// Keeps each run's time per step, to compare the two in one run.
+// Keeps the fastest repetition of each row count, to compare the two in one run.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            const auto rows = run.counters.find("rows");
+            if (rows == run.counters.end()) {
+                continue;
+            }
+            const int key = static_cast<int>(rows->second.value);
+            const double time = run.GetAdjustedCPUTime();
+            const auto it = fastest.find(key);
+            if (it == fastest.end() || time < it->second) {
+                fastest[key] = time;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<int, double> fastest;
 };
 
 } // namespace
@@ -62,15 +74,21 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto floor = reporter.times.find("ScrollStep/1000/min_time:1.000");
-    const auto large = reporter.times.find("ScrollStep/100000/min_time:1.000");
-    if (floor == reporter.times.end() || large == reporter.times.end() || floor->second <= 0) {
+    const auto floor = reporter.fastest.find(1000);
+    const auto large = reporter.fastest.find(100000);
+    if (floor == reporter.fastest.end() || large == reporter.fastest.end() || floor->second <= 0) {
         return 0; // filtered run: nothing to compare
     }
     const double ratio = large->second / floor->second;
-    std::printf("scroll step at 100000 rows / at 1000 rows: %.3f (limit 1.2)\n", ratio);
+    std::printf("scroll step, fastest of the repetitions: %.0f ns at 1000 rows, %.0f ns at 100000 rows, "
+                "ratio %.3f (limit 1.2)\n",
+                floor->second, large->second, ratio);
     return ratio < 1.2 ? 0 : 1;
 }

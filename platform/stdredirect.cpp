@@ -32,8 +32,14 @@ bool RedirectToFile(int targetFd, std::FILE* stream, const std::string& path)
 
 } // namespace
 
-bool RedirectStdErrToFile(const std::string& path) { return RedirectToFile(STDERR_FILENO, stderr, path); }
+bool RedirectStdErrToFile(const std::string& path)
+{
+    return RedirectToFile(STDERR_FILENO, stderr, path);
+}
 
-bool RedirectStdOutToFile(const std::string& path) { return RedirectToFile(STDOUT_FILENO, stdout, path); }
+bool RedirectStdOutToFile(const std::string& path)
+{
+    return RedirectToFile(STDOUT_FILENO, stdout, path);
+}
 
 } // namespace platform

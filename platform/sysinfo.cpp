@@ -66,7 +66,10 @@ bool MachineSystemSource::SessionIdFile(std::string* text) const
     return ok;
 }
 
-bool MachineSystemSource::EffectiveUserIsRoot() const { return ::geteuid() == 0; }
+bool MachineSystemSource::EffectiveUserIsRoot() const
+{
+    return ::geteuid() == 0;
+}
 
 std::shared_ptr<const SystemSource> CurrentSystemSource()
 {
@@ -118,7 +121,10 @@ std::string SessionIdText()
     return std::to_string(value);
 }
 
-bool EffectiveUserIsRoot() { return CurrentSystemSource()->EffectiveUserIsRoot(); }
+bool EffectiveUserIsRoot()
+{
+    return CurrentSystemSource()->EffectiveUserIsRoot();
+}
 
 bool DisableFsRedirection(void** oldValue)
 {
@@ -128,6 +134,9 @@ bool DisableFsRedirection(void** oldValue)
     return true;
 }
 
-bool RevertFsRedirection(void* /*oldValue*/) { return true; }
+bool RevertFsRedirection(void* /*oldValue*/)
+{
+    return true;
+}
 
 } // namespace platform

@@ -137,8 +137,11 @@ bool CommonUtils::rebootSysterm()
         platform::CloseToken(token);
         return false;
     }
-    // Without the privilege the request below is refused by the system itself.
-    platform::EnablePrivilege(token, kShutdownPrivilege);
+    // Without the privilege the system refuses the restart, so it is not asked for.
+    if (!platform::EnablePrivilege(token, kShutdownPrivilege)) {
+        platform::CloseToken(token);
+        return false;
+    }
     const bool requested = platform::RequestReboot();
     platform::CloseToken(token);
     return requested;

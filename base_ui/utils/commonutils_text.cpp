@@ -18,8 +18,7 @@ struct Cut
 
 // Cuts text left to right: a piece grows one code unit at a time and ends as soon
 // as its width reaches the current limit (reaches(width, index of the piece)).
-template <typename Reaches>
-Cut CutByWidth(const QString& text, const QFontMetrics& metrics, Reaches reaches)
+template <typename Reaches> Cut CutByWidth(const QString& text, const QFontMetrics& metrics, Reaches reaches)
 {
     Cut cut;
     const int length = text.length();
@@ -79,9 +78,10 @@ QString CommonUtils::getWrappedText(QString text, std::uint32_t width, const QFo
 QString CommonUtils::getFontFamily()
 {
     const QStringList families = QFontDatabase().families();
-    const QString preferred[] = {QString::fromUtf8("Microsoft YaHei UI"),
-                                 QString::fromUtf8("\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91"), // 微软雅黑
-                                 QString::fromUtf8("\xE5\xAE\x8B\xE4\xBD\x93")};                        // 宋体
+    const QString preferred[] = {
+        QString::fromUtf8("Microsoft YaHei UI"),
+        QString::fromUtf8("\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91"), // 微软雅黑
+        QString::fromUtf8("\xE5\xAE\x8B\xE4\xBD\x93")};                        // 宋体
     for (const QString& family : preferred) {
         if (families.contains(family, Qt::CaseSensitive)) {
             return family;

@@ -26,19 +26,44 @@ QString DescriptionFile(const QString& language)
 
 } // namespace
 
-QString CommonUtils::getAuxText() { return s_strAuxText; }
-void CommonUtils::setAuxText(QString text) { s_strAuxText = text; }
-int CommonUtils::getIntValue() { return s_nIntValue; }
-void CommonUtils::setIntValue(int value) { s_nIntValue = value; }
-bool CommonUtils::getOptionFlag() { return s_bOptionFlag; }
-void CommonUtils::setOptionFlag(bool flag) { s_bOptionFlag = flag; }
-QString CommonUtils::getStoredText() { return s_strStoredText; }
-void CommonUtils::setStoredText(QString text) { s_strStoredText = text; }
+QString CommonUtils::getAuxText()
+{
+    return s_strAuxText;
+}
+void CommonUtils::setAuxText(QString text)
+{
+    s_strAuxText = text;
+}
+int CommonUtils::getIntValue()
+{
+    return s_nIntValue;
+}
+void CommonUtils::setIntValue(int value)
+{
+    s_nIntValue = value;
+}
+bool CommonUtils::getOptionFlag()
+{
+    return s_bOptionFlag;
+}
+void CommonUtils::setOptionFlag(bool flag)
+{
+    s_bOptionFlag = flag;
+}
+QString CommonUtils::getStoredText()
+{
+    return s_strStoredText;
+}
+void CommonUtils::setStoredText(QString text)
+{
+    s_strStoredText = text;
+}
 
 QString CommonUtils::getDefendDesc(QString key)
 {
     QString language;
-    GetIniString(QString("%1/UiCommonSetting.ini").arg(Get_App_Dir()), "CommonSetting", "Language", &language);
+    GetIniString(QString("%1/UiCommonSetting.ini").arg(Get_App_Dir()), "CommonSetting", "Language",
+                 &language);
     QString text;
     if (!GetIniString_UTF8(DescriptionFile(language), "DefendDesc", key, &text) || text.isEmpty()) {
         return key;
@@ -59,8 +84,8 @@ bool CommonUtils::getElementAttribute(QDomElement element, QString name, QString
 
 int CommonUtils::getShowInfo(int option, QString productName, QString /*ignored*/, QString userName)
 {
-    ZT_LOG_TRACE("CommonUtils::getShowInfo") << "begin get show Info.opt:" << option
-                                             << " proName:" << productName.toUtf8().toStdString()
-                                             << " userName:" << userName.toUtf8().toStdString();
+    ZT_LOG_TRACE("CommonUtils::getShowInfo")
+        << "begin get show Info.opt:" << option << " proName:" << productName.toUtf8().toStdString()
+        << " userName:" << userName.toUtf8().toStdString();
     return 0;
 }

@@ -64,8 +64,8 @@ TEST(Base64, EncodesRfc4648Vectors)
     {
         const char* bytes;
         const char* text;
-    } cases[] = {{"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},        {"foob", "Zm9vYg=="},
-                 {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"},        {"a", "YQ=="}};
+    } cases[] = {{"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"}, {"a", "YQ=="}};
     for (const auto& c : cases) {
         EXPECT_EQ(Encode(c.bytes), c.text) << c.bytes;
         std::string decoded;
@@ -101,9 +101,9 @@ TEST(Base64, EncodeSizeRulesAndErrors)
     std::memset(out, '#', sizeof out);
     EXPECT_EQ(Base64Encode(nullptr, 3, out, 16), 0u);
     EXPECT_EQ(Base64Encode(in, 0, out, 16), 0u);
-    EXPECT_EQ(Base64Encode(in, 4, nullptr, 0), 8u);  // size query
-    EXPECT_EQ(Base64Encode(in, 4, nullptr, 8), 0u);  // null output with a size
-    EXPECT_EQ(Base64Encode(in, 4, out, 7), 0u);      // output too small
+    EXPECT_EQ(Base64Encode(in, 4, nullptr, 0), 8u); // size query
+    EXPECT_EQ(Base64Encode(in, 4, nullptr, 8), 0u); // null output with a size
+    EXPECT_EQ(Base64Encode(in, 4, out, 7), 0u);     // output too small
     EXPECT_EQ(std::string(out, 16), std::string(16, '#')) << "a refused call wrote";
     EXPECT_EQ(Base64Encode(in, 4, out, 8), 8u);
     EXPECT_EQ(std::string(out, 9), "YWJjZA==#") << "no terminator";
@@ -123,9 +123,9 @@ TEST(Base64, DecodeSizeRulesAndErrors)
         std::uint32_t size; // of a size query
     };
     const Case cases[] = {
-        {"YQ==", 1}, {"YWI=", 2},     {"YWJj", 3}, {"YWJjYQ==", 4},
-        {"====", 0}, {"A===", 0}, // more than two pads
-        {"YWJ", 0},  {"YWJjY", 0}, // not a multiple of 4
+        {"YQ==", 1},     {"YWI=", 2},  {"YWJj", 3},
+        {"YWJjYQ==", 4}, {"====", 0},  {"A===", 0}, // more than two pads
+        {"YWJ", 0},      {"YWJjY", 0},              // not a multiple of 4
     };
     for (const Case& c : cases) {
         std::string decoded;
@@ -152,7 +152,9 @@ TEST(Base64, CharactersOutsideTheAlphabetDecodeAsValue255)
     EXPECT_EQ(decoded, std::string("\xFF\xFF\xFF", 3));
     // A pad that is not at the end is an ordinary character of value 255.
     ASSERT_EQ(DecodeExact("YQ==YWJj", &decoded), 6u);
-    EXPECT_EQ(decoded, std::string("a\x0F\xFF" "abc", 6));
+    EXPECT_EQ(decoded, std::string("a\x0F\xFF"
+                                   "abc",
+                                   6));
 }
 
 TEST(Base64, QStringWrappers)

@@ -75,8 +75,8 @@ QColor OverPaper(const QColor& c)
     if (d <= 6) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "colour " << actual.name().toStdString() << " is not near "
-                                         << expected.name().toStdString();
+    return ::testing::AssertionFailure()
+           << "colour " << actual.name().toStdString() << " is not near " << expected.name().toStdString();
 }
 
 } // namespace
@@ -88,7 +88,8 @@ TEST_F(IconButton, EveryReleaseTogglesAndSignalsThreeWays)
     button.resize(60, 36);
     button.setId(42);
     std::vector<QString> events;
-    QObject::connect(&button, qOverload<>(&SChangeButtonIcon::clicked), [&] { events.push_back("clicked()"); });
+    QObject::connect(&button, qOverload<>(&SChangeButtonIcon::clicked),
+                     [&] { events.push_back("clicked()"); });
     QObject::connect(&button, qOverload<bool>(&SChangeButtonIcon::clicked),
                      [&](bool checked) { events.push_back(QString("bool %1").arg(checked)); });
     QObject::connect(&button, qOverload<size_t>(&SChangeButtonIcon::clicked),
@@ -105,7 +106,7 @@ TEST_F(IconButton, EveryReleaseTogglesAndSignalsThreeWays)
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_TRUE(button.isChecked());
 
-    const std::vector<QString> expected = {"clicked()", "bool 1", "id 42", "clicked()", "bool 0",
+    const std::vector<QString> expected = {"clicked()", "bool 1",    "id 42",  "clicked()", "bool 0",
                                            "id 42",     "clicked()", "bool 1", "id 42"};
     EXPECT_EQ(events, expected);
 

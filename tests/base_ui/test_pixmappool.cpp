@@ -80,11 +80,13 @@ TEST(PixmapPool, LookupsBeforeAnyLoadAndFailedLoads)
     EXPECT_TRUE(open[0].contains("[ERROR]")) << open[0].toStdString();
 
     // Malformed XML: what was read before the error stays; the rest is lost.
-    ASSERT_TRUE(WriteFile("broken.xml", "<root>\n<s id=\"5\" image=\"five.png\">five</s>\n<s id=\"6\" image=\""));
+    ASSERT_TRUE(
+        WriteFile("broken.xml", "<root>\n<s id=\"5\" image=\"five.png\">five</s>\n<s id=\"6\" image=\""));
     EXPECT_EQ(CZtPixmapPool::LoadXml("broken.xml"), -1);
     const QStringList parse = LogLinesWith(kMethod, "Parse file failed at line row : ");
     ASSERT_EQ(parse.size(), 1);
-    EXPECT_TRUE(parse[0].contains(QRegularExpression("line row : 3 and column :\\d+\\.$"))) << parse[0].toStdString();
+    EXPECT_TRUE(parse[0].contains(QRegularExpression("line row : 3 and column :\\d+\\.$")))
+        << parse[0].toStdString();
     EXPECT_EQ(CZtPixmapPool::GetItem(5, item), 0);
     EXPECT_EQ(item.m_strImage, "five.png");
     EXPECT_EQ(CZtPixmapPool::GetItem(6, item), -1);
@@ -166,8 +168,9 @@ TEST(PixmapPool, TheParserDecodesByTheFilesOwnDeclaration)
 
     const QString utf16 = dir.filePath("utf16.xml");
     const QString text = QString::fromUtf8("<r><s id=\"81102\" image=\"\xE4\xB8\xAD.png\"/></r>");
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes += QTextCodec::codecForName("UTF-16LE")->fromUnicode(text);
+    // The codec writes the byte-order mark FF FE itself.
+    const QByteArray bytes = QTextCodec::codecForName("UTF-16LE")->fromUnicode(text);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     ASSERT_TRUE(WriteFile(utf16, bytes));
     ASSERT_EQ(CZtPixmapPool::LoadXml(utf16), 0);
 

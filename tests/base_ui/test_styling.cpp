@@ -22,10 +22,10 @@ namespace {
 // Ids of this file's entries; the pools are process-wide and only grow.
 enum
 {
-    kBoth = 82001,       // string and image entry, with locations
-    kNoPlace = 82002,    // string entry without location, image entry without location
-    kTextOnly = 82003,   // string entry only
-    kImageOnly = 82004,  // image entry only
+    kBoth = 82001,      // string and image entry, with locations
+    kNoPlace = 82002,   // string entry without location, image entry without location
+    kTextOnly = 82003,  // string entry only
+    kImageOnly = 82004, // image entry only
     kNotHeld = 82999,
 };
 
@@ -47,31 +47,34 @@ protected:
     {
         s_dir = new QTemporaryDir();
         ASSERT_TRUE(s_dir->isValid());
-        s_image = SaveStrip(s_dir->filePath("cyan.png"), Qt::cyan, 4, 20, 10);
+        s_image = SaveStrip(s_dir->filePath("cyan.png"), Qt::cyan, 4, 80, 40);
         s_icon = SaveStrip(s_dir->filePath("icon.png"), Qt::magenta, 2, 14, 12);
         const QString strings = s_dir->filePath("strings.xml");
-        ASSERT_TRUE(WriteFile(strings, QString("<root>"
-                                               "<s id=\"%1\" object=\"strName\" location-x=\"11\" location-y=\"22\">Both text</s>"
-                                               "<s id=\"%2\" object=\"noPlace\">No place</s>"
-                                               "<s id=\"%3\" object=\"textOnly\" location-x=\"5\" location-y=\"6\">Text only</s>"
-                                               "</root>")
-                                           .arg(kBoth)
-                                           .arg(kNoPlace)
-                                           .arg(kTextOnly)
-                                           .toUtf8()));
+        ASSERT_TRUE(WriteFile(
+            strings,
+            QString("<root>"
+                    "<s id=\"%1\" object=\"strName\" location-x=\"11\" location-y=\"22\">Both text</s>"
+                    "<s id=\"%2\" object=\"noPlace\">No place</s>"
+                    "<s id=\"%3\" object=\"textOnly\" location-x=\"5\" location-y=\"6\">Text only</s>"
+                    "</root>")
+                .arg(kBoth)
+                .arg(kNoPlace)
+                .arg(kTextOnly)
+                .toUtf8()));
         ASSERT_EQ(CZtStringPool::LoadXml(strings), 0);
         const QString images = s_dir->filePath("images.xml");
-        ASSERT_TRUE(WriteFile(images, QString("<root>"
-                                              "<s id=\"%1\" object=\"imgName\" image=\"%3\" location-x=\"7\" location-y=\"8\"/>"
-                                              "<s id=\"%2\" object=\"imgNoPlace\" image=\"%4\"/>"
-                                              "<s id=\"%5\" object=\"imgOnly\" image=\"%3\"/>"
-                                              "</root>")
-                                          .arg(kBoth)
-                                          .arg(kNoPlace)
-                                          .arg(s_image)
-                                          .arg(s_icon)
-                                          .arg(kImageOnly)
-                                          .toUtf8()));
+        ASSERT_TRUE(WriteFile(
+            images, QString("<root>"
+                            "<s id=\"%1\" object=\"imgName\" image=\"%3\" location-x=\"7\" location-y=\"8\"/>"
+                            "<s id=\"%2\" object=\"imgNoPlace\" image=\"%4\"/>"
+                            "<s id=\"%5\" object=\"imgOnly\" image=\"%3\"/>"
+                            "</root>")
+                        .arg(kBoth)
+                        .arg(kNoPlace)
+                        .arg(s_image)
+                        .arg(s_icon)
+                        .arg(kImageOnly)
+                        .toUtf8()));
         ASSERT_EQ(CZtPixmapPool::LoadXml(images), 0);
     }
     static void TearDownTestSuite()
@@ -152,17 +155,14 @@ TEST_F(Styling, LabelModes)
         Look expected;
     };
     const Case cases[] = {
-        {kBoth, 0, {"start", "start", QPoint(11, 22)}},
-        {kBoth, 1, {"strName", "start", kStart}},
-        {kBoth, 2, {"start", "Both text", kStart}},
-        {kBoth, 3, {"strName", "Both text", QPoint(11, 22)}},
-        {kBoth, 4, {"start", "start", kStart}},
-        {kBoth, -1, {"start", "start", kStart}},
-        {kNoPlace, 0, {"start", "start", kStart}},
-        {kNoPlace, 3, {"noPlace", "No place", kStart}},
+        {kBoth, 0, {"start", "start", QPoint(11, 22)}}, {kBoth, 1, {"strName", "start", kStart}},
+        {kBoth, 2, {"start", "Both text", kStart}},     {kBoth, 3, {"strName", "Both text", QPoint(11, 22)}},
+        {kBoth, 4, {"start", "start", kStart}},         {kBoth, -1, {"start", "start", kStart}},
+        {kNoPlace, 0, {"start", "start", kStart}},      {kNoPlace, 3, {"noPlace", "No place", kStart}},
     };
     using Setter = void (*)(QLabel*, int, int);
-    for (Setter setter : {Setter(&CControlSetting::Set_Label_Text), Setter(&CControlSetting::Set_SkinLabel_Text)}) {
+    for (Setter setter :
+         {Setter(&CControlSetting::Set_Label_Text), Setter(&CControlSetting::Set_SkinLabel_Text)}) {
         for (const Case& c : cases) {
             QLabel label("start");
             label.setObjectName("start");
@@ -183,19 +183,19 @@ TEST_F(Styling, LabelPixmapFromTheImageEntry)
 {
     QLabel label;
     CControlSetting::Set_Label_Pixmap(&label, kBoth);
-    ASSERT_NE(label.pixmap(), nullptr);
-    EXPECT_EQ(label.pixmap()->size(), QSize(80, 10));
-    EXPECT_EQ(label.pixmap()->toImage().pixelColor(1, 1), QColor(Qt::cyan));
-    EXPECT_EQ(label.size(), QSize(80, 10));
+    const QPixmap shown = label.pixmap(Qt::ReturnByValue);
+    EXPECT_EQ(shown.size(), QSize(320, 40));
+    EXPECT_EQ(shown.toImage().pixelColor(1, 1), QColor(Qt::cyan));
+    EXPECT_EQ(label.size(), QSize(320, 40));
 
     CControlSetting::Set_Label_Pixmap(&label, kTextOnly);
-    ASSERT_NE(label.pixmap(), nullptr);
-    EXPECT_TRUE(label.pixmap()->isNull()) << "an id without image entry shows an empty picture";
+    EXPECT_TRUE(label.pixmap(Qt::ReturnByValue).isNull())
+        << "an id without image entry shows an empty picture";
 }
 
 TEST_F(Styling, CommonButtonStripNameAndText)
 {
-    const QString yellow = SaveStrip(s_dir->filePath("yellow.png"), Qt::yellow, 4, 20, 10);
+    const QString yellow = SaveStrip(s_dir->filePath("yellow.png"), Qt::yellow, 4, 80, 40);
     auto paint = [](CCommonButton& button) {
         QImage image(button.size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
@@ -229,16 +229,13 @@ TEST_F(Styling, IconButtonModes)
     {
         int mode;
         QString name;
-        QString textShown;
         int iconWidth;
         QSize size;
     };
     const Case cases[] = {
-        {1, "imgNoPlace", "", 14, QSize(30, 30)},
-        {2, "start", "No place", 0, QSize(0, 0)},
-        {3, "noPlace", "No place", 14, QSize(14, 12)},
-        {0, "start", "", 0, QSize(30, 30)},
-        {4, "start", "", 0, QSize(30, 30)},
+        {1, "imgNoPlace", 14, QSize(30, 30)}, {2, "start", 0, QSize(0, 0)},
+        {3, "noPlace", 14, QSize(14, 12)},    {0, "start", 0, QSize(30, 30)},
+        {4, "start", 0, QSize(30, 30)},
     };
     for (const Case& c : cases) {
         SChangeButtonIcon button;

@@ -27,10 +27,18 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+std::string Utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
 
-const Strings kCanReboot = {"--system", "--timeout=5", "call", "org.freedesktop.login1", "/org/freedesktop/login1",
-                            "org.freedesktop.login1.Manager", "CanReboot"};
+const Strings kCanReboot = {"--system",
+                            "--timeout=5",
+                            "call",
+                            "org.freedesktop.login1",
+                            "/org/freedesktop/login1",
+                            "org.freedesktop.login1.Manager",
+                            "CanReboot"};
 
 } // namespace
 
@@ -122,7 +130,8 @@ TEST(SystemUtils, FileManagerGetsAFileUrlAsOneArgument)
     EXPECT_TRUE(starter.fake->calls.empty());
     EXPECT_EQ(LogLinesWith("CommonUtils::openWinPath", "path is null").size(), 1);
     EXPECT_EQ(LogLinesWith("CommonUtils::openWinDir", "path is null").size(), 1);
-    EXPECT_EQ(LogLinesWith("CommonUtils::openWinPath", "posit path").size(), 5) << "no line for the empty path";
+    EXPECT_EQ(LogLinesWith("CommonUtils::openWinPath", "posit path").size(), 5)
+        << "no line for the empty path";
 
     // A file manager that cannot be started changes nothing of the result.
     starter.fake->startResult = false;
@@ -157,9 +166,10 @@ TEST(SystemUtils, SessionId)
         bool readable;
         const char* text;
         const char* expected;
-    } cases[] = {{true, "3", "3"},           {true, "17\n", "17"},        {true, "4294967295", "0"},
-                 {true, "4294967294", "4294967294"}, {true, "", "0"},     {true, "-1", "0"},
-                 {true, "12abc", "0"},       {true, "99999999999", "0"},  {false, "5", "0"}};
+    } cases[] = {
+        {true, "3", "3"}, {true, "17\n", "17"}, {true, "4294967295", "0"}, {true, "4294967294", "4294967294"},
+        {true, "", "0"},  {true, "-1", "0"},    {true, "12abc", "0"},      {true, "99999999999", "0"},
+        {false, "5", "0"}};
     for (const auto& c : cases) {
         auto source = std::make_shared<FakeSystemSource>();
         source->sessionReadable = c.readable;
@@ -179,7 +189,9 @@ TEST(SystemUtils, UserNameSearchTable)
     } cases[] = {
         {"USERNAME first", {"USER=second", "USERNAME=first"}, "first"},
         {"empty USERNAME value", {"USERNAME=", "USER=other"}, ""},
-        {"USER.* takes the first match", {"HOME=/h", "USERPROFILE=C:\\Users\\p", "USERDOMAIN=dom"}, "C:\\Users\\p"},
+        {"USER.* takes the first match",
+         {"HOME=/h", "USERPROFILE=C:\\Users\\p", "USERDOMAIN=dom"},
+         "C:\\Users\\p"},
         {"USER.* in environment order", {"USERDOMAIN=dom", "USERPROFILE=prof"}, "dom"},
         {"an equals sign in the value: next pattern", {"USERNAME=a=b", "HOSTNAME=host"}, "host"},
         {"only the first match of a pattern is tried", {"USER=a=b", "USER_X=ok", "DOMAINNAME=dn"}, "dn"},
@@ -202,8 +214,8 @@ TEST(SystemUtils, RootUserNeedsTheNameAndTheEffectiveUser)
         const char* user;
         bool effectiveRoot;
         bool expected;
-    } cases[] = {{"root", true, true},   {"root", false, false}, {"Root", true, false},
-                 {"ROOT", true, false},  {"admin", true, false}, {"root ", true, false}};
+    } cases[] = {{"root", true, true},  {"root", false, false}, {"Root", true, false},
+                 {"ROOT", true, false}, {"admin", true, false}, {"root ", true, false}};
     for (const auto& c : cases) {
         ScopedEnvironment environment({std::string("USERNAME=") + c.user});
         auto source = std::make_shared<FakeSystemSource>();
@@ -219,8 +231,8 @@ TEST(SystemUtils, PrivilegeCheck)
     {
         const char* name;
         bool root;
-        bool answers;        // busctl can be run
-        std::string answer;  // its output
+        bool answers;       // busctl can be run
+        std::string answer; // its output
         int exitCode;
         bool held;
         bool queried;

@@ -69,7 +69,8 @@ TEST_F(TextLayout, LabelLinesTable)
     }
     // A limit between two characters: the piece keeps the character that reaches it.
     const int limit = px(2) + m_advance / 2;
-    EXPECT_EQ(CommonUtils::getLabelLines("abcdefg", limit, limit, metrics()), QStringList({"abc", "def", "g"}));
+    EXPECT_EQ(CommonUtils::getLabelLines("abcdefg", limit, limit, metrics()),
+              QStringList({"abc", "def", "g"}));
 }
 
 TEST_F(TextLayout, LabelLinesFirstLineThenAllTheRest)
@@ -100,8 +101,9 @@ TEST_F(TextLayout, WrappedTextTable)
         {"width 0: every character is cut", "ab", 0, "a|b|"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CommonUtils::getWrappedText(c.text, static_cast<std::uint32_t>(px(c.width)), metrics(), "|"),
-                  c.expected)
+        EXPECT_EQ(
+            CommonUtils::getWrappedText(c.text, static_cast<std::uint32_t>(px(c.width)), metrics(), "|"),
+            c.expected)
             << c.name;
     }
     EXPECT_EQ(CommonUtils::getWrappedText("abcd", px(2), metrics(), "<br>"), QString("ab<br>cd<br>"));
@@ -114,7 +116,8 @@ TEST(TextLayoutAnyFont, LinesAreTheShortestPiecesThatReachTheLimit)
     QFont font;
     font.setPixelSize(13);
     const QFontMetrics metrics(font);
-    const QString text = QString::fromUtf8("Mixed widths: WWW iii \xE4\xB8\xAD\xE6\x96\x87 and more text to cut.");
+    const QString text =
+        QString::fromUtf8("Mixed widths: WWW iii \xE4\xB8\xAD\xE6\x96\x87 and more text to cut.");
     const int first = 60;
     const int width = 45;
     const QStringList lines = CommonUtils::getLabelLines(text, first, width, metrics);
@@ -130,7 +133,8 @@ TEST(TextLayoutAnyFont, LinesAreTheShortestPiecesThatReachTheLimit)
 TEST(FontFamily, FirstInstalledPreferredFamilyElseTheDefault)
 {
     const QStringList installed = QFontDatabase().families();
-    const QStringList preferred = {"Microsoft YaHei UI", QString::fromUtf8("\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91"),
+    const QStringList preferred = {"Microsoft YaHei UI",
+                                   QString::fromUtf8("\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91"),
                                    QString::fromUtf8("\xE5\xAE\x8B\xE4\xBD\x93")};
     QString expected = QFont().defaultFamily();
     for (const QString& family : preferred) {

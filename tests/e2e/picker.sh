@@ -16,6 +16,7 @@ note() { echo "e2e[$SCENARIO]: $*"; }
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run under xvfb-run"
 [ -x "$HOST" ] || fail "$HOST is not there"
 mkdir -p "$ART"
+rm -f "$ART/$SCENARIO"-*.png
 
 TMP=$(mktemp -d /tmp/folvane-e2e-XXXXXX)
 HOST_PID=

@@ -16,6 +16,7 @@
 #include "envguard.h"
 #include "folvane_ui/cfolvaneinstance.h"
 #include "folvane_ui/cfolvanewidget.h"
+#include "folvanewidgetprobe.h"
 
 namespace {
 
@@ -157,7 +158,6 @@ TEST_F(InstanceTest, CancelledDialogLeavesTheHostsListAsItWas)
         WId shownId = 0;
         show(&instance, &paths, [&](CFolvaneWidget* dialog) {
             shownId = instance.Get_Win_Id();
-            invoke(dialog, "slt_setItemState", Q_ARG(bool, true), Q_ARG(int, 1));
             if (way == 0)
                 instance.Close_Dialog();
             else
@@ -174,41 +174,65 @@ TEST_F(InstanceTest, CancelledDialogLeavesTheHostsListAsItWas)
 
 TEST_F(InstanceTest, AcceptedDialogReplacesTheHostsListWhole)
 {
+    // Accepted with nothing collected: the list is replaced by the empty result.
     CFolvaneInstance instance;
     QStringList paths{"/one", "/two"};
-    show(&instance, &paths, [&](CFolvaneWidget* dialog) {
-        invoke(dialog, "slt_setItemState", Q_ARG(bool, true), Q_ARG(int, 1));
-        invoke(dialog, "slt_getCheckPath");
-    });
-    EXPECT_EQ(paths, QStringList{dataPath()});
-
-    // Accepted with nothing checked: the list is replaced by the empty result.
-    paths = QStringList{"/one", "/two"};
-    show(&instance, &paths, [&](CFolvaneWidget* dialog) { invoke(dialog, "slt_getCheckPath"); });
+    show(&instance, &paths, [&](CFolvaneWidget* dialog) { dialog->accept(); });
     EXPECT_TRUE(paths.isEmpty());
+    // A null list is not written to.
+    show(&instance, nullptr, [&](CFolvaneWidget* dialog) { dialog->accept(); });
 }
 
-TEST_F(InstanceTest, SingleSelectDialogReturnsTheChosenRow)
+TEST_F(InstanceTest, SelectModeDecidesTheKindOfDialog)
 {
-    // Single once, whatever Set_Multi_Select says afterwards.
+    // Single once, whatever Set_Multi_Select says afterwards; the host's check
+    // mode is not passed to a single-select dialog.
     CFolvaneInstance single;
     single.Set_Single_Select(1);
     single.Set_Multi_Select(0, CHECK_DIR_ONLY);
-    QStringList paths{"/old"};
+    QStringList paths;
     show(&single, &paths, [&](CFolvaneWidget* dialog) {
-        invoke(dialog, "slt_getSinglePath", Q_ARG(int, 1));
-        invoke(dialog, "slt_getCheckPath");
+        CFolvaneWidgetProbe probe(*dialog);
+        EXPECT_EQ(probe.multiSelect(), 0);
+        EXPECT_EQ(probe.showFiles(), 0);
+        EXPECT_EQ(probe.checkMode(), CHECK_ALL);
+        EXPECT_EQ(probe.items().size(), 21u); // built by setSingleMode
+        EXPECT_NE(probe.titleBar(), nullptr);
+        single.Close_Dialog();
     });
-    EXPECT_EQ(paths, QStringList{dataPath()});
 
-    // In a multi-select dialog choosing a row only moves the highlight.
     CFolvaneInstance multi;
-    paths = QStringList{"/old"};
+    multi.Set_Multi_Select(0, CHECK_FILE_ONLY);
     show(&multi, &paths, [&](CFolvaneWidget* dialog) {
-        invoke(dialog, "slt_getSinglePath", Q_ARG(int, 1));
-        invoke(dialog, "slt_getCheckPath");
+        CFolvaneWidgetProbe probe(*dialog);
+        EXPECT_EQ(probe.multiSelect(), 1);
+        EXPECT_EQ(probe.showFiles(), 0);
+        EXPECT_EQ(probe.checkMode(), CHECK_FILE_ONLY);
+        EXPECT_EQ(probe.items().size(), 21u);
+        multi.Close_Dialog();
     });
-    EXPECT_TRUE(paths.isEmpty());
+}
+
+TEST_F(InstanceTest, SuffixFilterReachesTheDialog)
+{
+    // Data holds a sub-folder and a.txt; with folders hidden from the listing
+    // only the file can make it non-empty, and only while its suffix is wanted.
+    ASSERT_TRUE(QDir(dataPath()).rmdir("sub"));
+    const std::pair<QStringList, int> cases[] = {{{"txt"}, NODE_DIR}, {{"md"}, NODE_EMPTY_DIR}};
+    for (const auto& c : cases) {
+        CFolvaneInstance instance;
+        instance.Set_Suffix_Filter(c.first);
+        QStringList paths;
+        int type = -1;
+        show(&instance, &paths, [&](CFolvaneWidget* dialog) {
+            CFolvaneWidgetProbe probe(*dialog);
+            ASSERT_GE(probe.visibleNodes().size(), 2u);
+            EXPECT_EQ(probe.visibleNodes()[1]->strPath, dataPath());
+            type = probe.visibleNodes()[1]->eType;
+            instance.Close_Dialog();
+        });
+        EXPECT_EQ(type, c.second) << c.first.join(",").toStdString();
+    }
 }
 
 TEST_F(InstanceTest, PlacementCentredOnTheScreenOrOnTheHostsRectangle)

@@ -317,7 +317,7 @@ protected:
         }
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FOLVANE_UI_SCENARIO"), QString::fromLatin1(scenario));
+        env.insert(QStringLiteral("FOLVANE_UI_SCENARIO"), QString::fromUtf8(scenario));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, {QStringLiteral("--gtest_also_run_disabled_tests"),

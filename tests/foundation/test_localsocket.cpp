@@ -115,7 +115,8 @@ bool MeetAnother(NamedPipe*, void* context)
 struct SlowReader
 {
     std::atomic<bool> readStarted{false};
-    std::string got;
+    std::atomic<bool> finished{false};
+    std::string got; // valid once finished
 };
 
 bool ReadSlowly(NamedPipe* client, void* context)
@@ -125,6 +126,7 @@ bool ReadSlowly(NamedPipe* client, void* context)
     reader->readStarted.store(true);
     int error = 0;
     reader->got = ReadMessage(client, &error);
+    reader->finished.store(true);
     return true;
 }
 
@@ -320,7 +322,8 @@ TEST(LocalSocketClient, WriteReturnsOnlyOnceTheServerHasReadTheBytes)
         client.Write(message.data(), message.size());
         EXPECT_TRUE(reader.readStarted.load());
     }
-    EXPECT_TRUE(WaitFor([&] { return reader.got == MessageFor(7); }));
+    ASSERT_TRUE(WaitFor([&] { return reader.finished.load(); }));
+    EXPECT_EQ(MessageFor(7), reader.got);
 }
 
 TEST(LocalSocketClient, ErrorsOfThePipePassToTheCaller)

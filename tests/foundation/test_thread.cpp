@@ -16,12 +16,11 @@ namespace {
 class Gate
 {
 public:
+    // Notifies under the lock: a waiter may destroy the gate as soon as it sees it open.
     void Open()
     {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_open = true;
-        }
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_open = true;
         m_changed.notify_all();
     }
     void WaitOpen()

@@ -9,8 +9,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -102,7 +102,10 @@ public:
 class ScopedSystemSource
 {
 public:
-    explicit ScopedSystemSource(std::shared_ptr<FakeSystemSource> source) { platform::SetSystemSource(source); }
+    explicit ScopedSystemSource(std::shared_ptr<FakeSystemSource> source)
+    {
+        platform::SetSystemSource(source);
+    }
     ~ScopedSystemSource() { platform::SetSystemSource(nullptr); }
 };
 
@@ -142,6 +145,7 @@ inline bool RunInAppFolder(const QString& appFolder)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("BASE_UI_TEST_CHILD", "1");
     env.insert("BASE_UI_TEST_ROOT", root.path());
+    env.insert("LC_ALL", "C.UTF-8");
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(root.path() + "/work");
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -155,7 +159,10 @@ inline bool RunInAppFolder(const QString& appFolder)
     return true;
 }
 
-inline QString ChildRoot() { return qEnvironmentVariable("BASE_UI_TEST_ROOT"); }
+inline QString ChildRoot()
+{
+    return qEnvironmentVariable("BASE_UI_TEST_ROOT");
+}
 
 // Runs scenario in a forked child; returns what it returned ("" for success),
 // or why it died. For scenarios that change process-wide streams or logging.
