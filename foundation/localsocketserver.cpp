@@ -52,7 +52,8 @@ Server::~Server()
     }
 
     // Callbacks get one wait time-out to finish; then their transfers are cut.
-    const auto grace = std::chrono::milliseconds(std::max<int>(static_cast<int>(WaitTimeout()), kDefaultWaitTimeout));
+    const auto grace =
+        std::chrono::milliseconds(std::max<int>(static_cast<int>(WaitTimeout()), kDefaultWaitTimeout));
     const auto deadline = std::chrono::steady_clock::now() + grace;
     auto allEnded = [this] {
         return std::all_of(m_workers.begin(), m_workers.end(),
@@ -107,7 +108,10 @@ void Server::Listen(PFUNC_CLIENT_HANDLE callback, void* context)
     }
 }
 
-void Server::SetWaitTimeout(int milliseconds) { m_nWaitTimeout.store(milliseconds); }
+void Server::SetWaitTimeout(int milliseconds)
+{
+    m_nWaitTimeout.store(milliseconds);
+}
 
 unsigned int Server::WaitTimeout() const
 {

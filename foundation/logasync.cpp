@@ -37,10 +37,19 @@ Mutex& Guard()
 
 bool g_exitHandlerInstalled = false; // under the guard
 
-void PrintOut(const std::wstring& text) { platform::WriteStdOut(text); }
-void PrintErr(const std::wstring& text) { platform::WriteStdErr(text + L"\n"); }
+void PrintOut(const std::wstring& text)
+{
+    platform::WriteStdOut(text);
+}
+void PrintErr(const std::wstring& text)
+{
+    platform::WriteStdErr(text + L"\n");
+}
 
-std::wstring Number(std::int32_t value) { return std::to_wstring(value); }
+std::wstring Number(std::int32_t value)
+{
+    return std::to_wstring(value);
+}
 
 } // namespace
 
@@ -72,8 +81,8 @@ LogAsync::~LogAsync()
     try {
         m_wakeUp.NotifyAll();
     } catch (SystemException& e) {
-        PrintOut(std::wstring(L"ZT::LogAsync::~LogAsync#Semaphore::NotifyAll fails, errMsg:") + e.GetErrMsg() +
-                 L", errNum:" + Number(e.GetErrNum()));
+        PrintOut(std::wstring(L"ZT::LogAsync::~LogAsync#Semaphore::NotifyAll fails, errMsg:") +
+                 e.GetErrMsg() + L", errNum:" + Number(e.GetErrNum()));
     }
     // NotifyAll reaches only a worker already waiting; this one more release also
     // reaches a worker that has tested the flag but not yet begun to wait.
@@ -113,7 +122,10 @@ LogAsync* LogAsync::GetInstance()
     return s_pInstance.load(std::memory_order_acquire);
 }
 
-void LogAsync::ReleaseInstance() { delete s_pInstance.exchange(nullptr); }
+void LogAsync::ReleaseInstance()
+{
+    delete s_pInstance.exchange(nullptr);
+}
 
 void LogAsync::Append(const wchar_t* line)
 {
@@ -193,7 +205,8 @@ void LogAsync::WaitForWork()
             return;
         }
         const long long milliseconds = static_cast<long long>(interval) * 1000;
-        const unsigned int wait = milliseconds >= 0xFFFFFFFFll ? 0xFFFFFFFEu : static_cast<unsigned int>(milliseconds);
+        const unsigned int wait =
+            milliseconds >= 0xFFFFFFFFll ? 0xFFFFFFFEu : static_cast<unsigned int>(milliseconds);
         if (!m_wakeUp.Wait(wait)) {
             ScopedLock lock(&m_lock);
             QueueCurrent();
@@ -302,12 +315,24 @@ void LogAsync::WriteRemainingAtExit()
     }
 }
 
-void LogAsync::SetBufferSize(std::uint32_t size) { s_nBufferSize.store(size); }
+void LogAsync::SetBufferSize(std::uint32_t size)
+{
+    s_nBufferSize.store(size);
+}
 
-void LogAsync::SetTargetFile(File* file) { s_pTargetFile.store(file); }
+void LogAsync::SetTargetFile(File* file)
+{
+    s_pTargetFile.store(file);
+}
 
-File* LogAsync::GetTargetFile() { return s_pTargetFile.load(); }
+File* LogAsync::GetTargetFile()
+{
+    return s_pTargetFile.load();
+}
 
-void LogAsync::SetFlushInterval(int seconds) { s_nFlushInterval.store(seconds); }
+void LogAsync::SetFlushInterval(int seconds)
+{
+    s_nFlushInterval.store(seconds);
+}
 
 } // namespace ZT

@@ -68,10 +68,10 @@ private:
     std::deque<boost::shared_ptr<std::wstring>> m_queue;
     std::atomic<bool> m_bRunning;
 
-    std::uint64_t m_nQueued;             // buffers queued so far (under the lock)
-    std::uint64_t m_nTaken;              // buffers taken by the worker (under the lock)
+    std::uint64_t m_nQueued;               // buffers queued so far (under the lock)
+    std::uint64_t m_nTaken;                // buffers taken by the worker (under the lock)
     std::atomic<std::uint64_t> m_nWritten; // buffers the worker has finished with
-    std::uint32_t m_nOwnerPid;           // a forked child inherits no worker
+    std::uint32_t m_nOwnerPid;             // a forked child inherits no worker
 
     static std::atomic<std::uint32_t> s_nBufferSize;
     static std::atomic<File*> s_pTargetFile;

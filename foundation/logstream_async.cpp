@@ -4,12 +4,24 @@
 
 namespace ZT {
 
-void LogStream::SetAsyncBufferSize(std::uint32_t size) { LogAsync::SetBufferSize(size); }
+void LogStream::SetAsyncBufferSize(std::uint32_t size)
+{
+    LogAsync::SetBufferSize(size);
+}
 
-void LogStream::SetAsyncFlushInterval(int seconds) { LogAsync::SetFlushInterval(seconds); }
+void LogStream::SetAsyncFlushInterval(int seconds)
+{
+    LogAsync::SetFlushInterval(seconds);
+}
 
-void LogStream::FlushAsync() { LogAsync::Flush(); }
+void LogStream::FlushAsync()
+{
+    LogAsync::Flush();
+}
 
-void LogStream::AppendAsync(const std::wstring& line) { LogAsync::Append(line.c_str()); }
+void LogStream::AppendAsync(const std::wstring& line)
+{
+    LogAsync::Append(line.c_str());
+}
 
 } // namespace ZT

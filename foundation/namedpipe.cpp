@@ -38,7 +38,10 @@ NamedPipe::NamedPipe(int handle) : m_hPipe(-1)
     m_hPipe = handle;
 }
 
-NamedPipe::~NamedPipe() { Close(); }
+NamedPipe::~NamedPipe()
+{
+    Close();
+}
 
 void NamedPipe::Close()
 {
@@ -95,7 +98,8 @@ void NamedPipe::Open()
 NamedPipe* NamedPipe::WaitForConnection(const unsigned int milliseconds)
 {
     const long long wait = milliseconds == 0xFFFFFFFFu ? -1 : static_cast<long long>(milliseconds);
-    return Accept(wait, L"LOCALSOCKET::NamedPipe::WaitForConnection(const unsigned int)#ConnectNamedPipe fails.");
+    return Accept(wait,
+                  L"LOCALSOCKET::NamedPipe::WaitForConnection(const unsigned int)#ConnectNamedPipe fails.");
 }
 
 NamedPipe* NamedPipe::WaitForConnection()
@@ -152,7 +156,10 @@ void NamedPipe::Flush()
     }
 }
 
-bool NamedPipe::IsAlive() { return platform::PipePeerAlive(m_hPipe); }
+bool NamedPipe::IsAlive()
+{
+    return platform::PipePeerAlive(m_hPipe);
+}
 
 void NamedPipe::Interrupt()
 {

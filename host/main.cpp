@@ -54,6 +54,29 @@ bool wantsHelp(int argc, char** argv)
     return false;
 }
 
+// Qt's X11 platform takes -title / --title for itself, so the picker's title
+// is taken out of the command line before QApplication sees it.
+bool takeTitle(int* argc, char** argv, QString* title)
+{
+    bool found = false;
+    int out = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if ((arg == "--title" || arg == "-title") && i + 1 < *argc) {
+            *title = QString::fromLocal8Bit(argv[++i]);
+            found = true;
+        } else if (arg.startsWith("--title=")) {
+            *title = QString::fromLocal8Bit(arg.mid(8));
+            found = true;
+        } else {
+            argv[out++] = argv[i];
+        }
+    }
+    *argc = out;
+    argv[out] = nullptr;
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,6 +108,8 @@ int main(int argc, char** argv)
         return kExitAccepted;
     }
 
+    QString titleText;
+    const bool hasTitle = takeTitle(&argc, argv, &titleText);
     QApplication app(argc, argv);
     QApplication::setApplicationName("folvane-host");
     if (!parser.parse(QApplication::arguments()))
@@ -131,8 +156,8 @@ int main(int argc, char** argv)
         picker->Set_Single_Select(showFiles);
     else
         picker->Set_Multi_Select(showFiles, check);
-    if (parser.isSet(title))
-        picker->Set_Title(parser.value(title).toStdWString());
+    if (hasTitle)
+        picker->Set_Title(titleText.toStdWString());
     if (parser.isSet(suffix))
         picker->Set_Suffix_Filter(suffixes);
     if (parser.isSet(center))

@@ -32,7 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxFileName = 100;
 
-void Fail(int windowsError) { SetLastError(windowsError); }
+void Fail(int windowsError)
+{
+    SetLastError(windowsError);
+}
 
 // errno as the pipe callers expect it: a reset connection is a closed peer.
 void FailFromErrno()
@@ -333,7 +336,10 @@ std::string PipeFileName(const std::wstring& name)
     return out;
 }
 
-std::string PipeFolderPath() { return ChooseFolder().path; }
+std::string PipeFolderPath()
+{
+    return ChooseFolder().path;
+}
 
 bool PipeListen(const std::wstring& name, PipeListener* listener, PipeListenStep* failedStep)
 {
@@ -415,8 +421,8 @@ void PipeUnlisten(PipeListener* listener)
     if (dirFd >= 0) {
         FolderLock lock(dirFd);
         struct stat st;
-        if (::fstatat(dirFd, listener->fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode) &&
-            static_cast<std::uint64_t>(st.st_dev) == listener->device &&
+        if (::fstatat(dirFd, listener->fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISSOCK(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == listener->device &&
             static_cast<std::uint64_t>(st.st_ino) == listener->inode) {
             ::unlinkat(dirFd, listener->fileName.c_str(), 0);
         }
@@ -500,7 +506,8 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
         ::close(fd);
         if (err != EAGAIN) {
             // A missing or stale name, or a missing folder: no server has the name.
-            Fail(err == ECONNREFUSED || err == ENOENT || err == ENOTDIR ? kErrorNotFound : ErrorFromErrno(err));
+            Fail(err == ECONNREFUSED || err == ENOENT || err == ENOTDIR ? kErrorNotFound
+                                                                        : ErrorFromErrno(err));
             break;
         }
         // Every place in the queue is taken: wait for the server to accept.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real folvane-host on an X server with xdotool.
 #   picker.sh HOST ARTEFACT_DIR SCENARIO
-# Scenarios: shown-cancel, title-close, escape, ok-checked.
+# Scenarios: shown-cancel, title-close, escape, window-title, ok-checked.
 # Run it under xvfb-run -a -s "-screen 0 1920x1080x24"; it describes Computer
 # and the registry in its own temporary folder and saves a screenshot of each
 # state into ARTEFACT_DIR.
@@ -79,7 +79,10 @@ click() { # window x y (window coordinates)
   xdotool click 1
 }
 
-"$HOST" >"$TMP/out" 2>"$TMP/err" &
+HOST_ARGS=()
+TITLE=$'Pick \xc3\xa9 here'
+[ "$SCENARIO" != window-title ] || HOST_ARGS=(--title "$TITLE" --window-mode)
+"$HOST" "${HOST_ARGS[@]}" >"$TMP/out" 2>"$TMP/err" &
 HOST_PID=$!
 WID=$(find_dialog) || { cat "$TMP/err" >&2; fail "the picker did not appear"; }
 sleep 0.5
@@ -112,6 +115,13 @@ case "$SCENARIO" in
     find_dialog >/dev/null || fail "the dialog went away after Escape"
     shot after-escape
     click "$WID" 365 491
+    expect_cancelled
+    ;;
+  window-title)
+    # In window mode the window carries the host's title.
+    name=$(xdotool getwindowname "$WID")
+    [ "$name" = "$TITLE" ] || fail "window title '$name', expected '$TITLE'"
+    click "$WID" 485 15
     expect_cancelled
     ;;
   ok-checked)

@@ -232,5 +232,6 @@ TEST(FilePath, ExecutablePathOverTheLimitFailsAndIsNeverCut)
     EXPECT_EQ("SystemException:" + platform::WideToUtf8(kModuleFails, std::wcslen(kModuleFails)) + ":36",
               out);
     // An absolute path needs no executable folder, but the name is still asked for.
-    EXPECT_EQ(1, (RunProgram(copy, {"path", "/x"}, nullptr, &status), status));
+    const std::string absolute = RunProgram(copy, {"path", "/x"}, nullptr, &status);
+    EXPECT_EQ(1, status) << absolute;
 }

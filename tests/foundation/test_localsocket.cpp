@@ -22,11 +22,11 @@
 #include "foundation/namedpipe.h"
 #include "pipe_dir.h"
 
-using ZT::LOCALSOCKET::NamedPipe;
-using ZT::LocalSocket::Client;
-using ZT::LocalSocket::Server;
 using testing_support::PipeDir;
 using testing_support::WaitFor;
+using ZT::LocalSocket::Client;
+using ZT::LOCALSOCKET::NamedPipe;
+using ZT::LocalSocket::Server;
 
 namespace {
 
@@ -185,7 +185,8 @@ TEST(LocalSocketServer, BadArgumentsThrowTheirErrors)
         server.Listen(nullptr, nullptr);
         ADD_FAILURE() << "no error for a null callback";
     } catch (ZT::Error& e) {
-        EXPECT_EQ(std::wstring(L"LocalSocket::Listen(PFUNC_CLIENT_HANDLE)#Invalid Parameters."), e.GetErrMsg());
+        EXPECT_EQ(std::wstring(L"LocalSocket::Listen(PFUNC_CLIENT_HANDLE)#Invalid Parameters."),
+                  e.GetErrMsg());
     }
     // No listener was started: the name never appears.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -529,4 +530,24 @@ TEST(LocalSocketClient, AServerThatDiesNeverHangsTheClient)
     int status = 0;
     ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
     EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(LocalSocketServer, ANameThatIsTakenLeavesTheServerAcceptingNothing)
+{
+    PipeDir dir;
+    NamedPipe owner(L"taken");
+    owner.Open();
+    Record record;
+    std::unique_ptr<Server> server(new Server(L"taken", 2));
+    server->Listen(&CountOnly, &record);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    NamedPipe client(L"taken");
+    ASSERT_EQ(0, client.Connect(1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(0, record.calls.load());
+    const Clock::time_point start = Clock::now();
+    server.reset();
+    EXPECT_LT(MillisecondsSince(start), 2000);
+    // The name still belongs to its owner.
+    EXPECT_EQ(std::vector<std::string>{"taken"}, dir.Entries());
 }

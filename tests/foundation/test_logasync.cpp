@@ -31,11 +31,20 @@ namespace {
 // A child that hangs is a failure, not a stuck test run.
 constexpr unsigned kChildLimitSeconds = 120;
 
-std::wstring Decode(const std::string& bytes) { return platform::Utf16LeToWide(bytes.data(), bytes.size()); }
+std::wstring Decode(const std::string& bytes)
+{
+    return platform::Utf16LeToWide(bytes.data(), bytes.size());
+}
 
-std::string Narrow(const std::wstring& s) { return platform::WideToUtf8(s.data(), s.size()); }
+std::string Narrow(const std::wstring& s)
+{
+    return platform::WideToUtf8(s.data(), s.size());
+}
 
-std::wstring ReadText(const std::string& path) { return Decode(ReadBytes(path)); }
+std::wstring ReadText(const std::string& path)
+{
+    return Decode(ReadBytes(path));
+}
 
 // Polls the file until its text satisfies the test (or a generous limit passes).
 template <typename Test> bool WaitForText(const std::string& path, Test test)
@@ -62,7 +71,10 @@ std::string UseTempLog(const TempDir& dir)
 }
 
 // A line of exactly `length` characters, its "\r\n" included.
-std::wstring LineOf(std::size_t length, wchar_t fill) { return std::wstring(length - 2, fill) + L"\r\n"; }
+std::wstring LineOf(std::size_t length, wchar_t fill)
+{
+    return std::wstring(length - 2, fill) + L"\r\n";
+}
 
 std::vector<std::wstring> SplitLines(const std::wstring& text)
 {
@@ -85,8 +97,9 @@ std::size_t CountLinesEndingWith(const std::wstring& text, const std::wstring& t
 }
 
 const std::string kNumber = "(0|[1-9][0-9]*)";
-const std::string kAsyncPrefix = "\\[" + kNumber + "-" + kNumber + "-" + kNumber + " " + kNumber + ":" + kNumber +
-                                 ":" + kNumber + "\\." + kNumber + "\\]\\[" + kNumber + ":" + kNumber + "\\]";
+const std::string kAsyncPrefix = "\\[" + kNumber + "-" + kNumber + "-" + kNumber + " " + kNumber + ":" +
+                                 kNumber + ":" + kNumber + "\\." + kNumber + "\\]\\[" + kNumber + ":" +
+                                 kNumber + "\\]";
 
 } // namespace
 
@@ -94,71 +107,72 @@ TEST(LogAsync, NothingIsWrittenBeforeFlushAsync)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        ::alarm(kChildLimitSeconds);
-        const std::string out = UseTempLog(dir);
-        ZT::LogStream::SetAsync(true);
-        ZT_LOG_ERROR("AsyncTest::Run") << "one " << 1;
-        ZT_LOG_WARN("AsyncTest::Run") << "two";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (PathExists(out)) {
-            return "lines were written before FlushAsync";
-        }
-        ZT::LogStream::FlushAsync();
-        if (!WaitForText(out, [](const std::wstring& t) { return EndsWith(t, L"two\r\n\r\n"); })) {
-            return "the lines did not arrive after FlushAsync: " + Narrow(ReadText(out));
-        }
-        // No blank between the thread id and the level; one empty line after the buffer.
-        const std::regex form("^" + kAsyncPrefix + "\\[ERROR\\] <test_logasync\\.cpp> <AsyncTest::Run> <line:" +
-                              kNumber + "> one 1\r\n" + kAsyncPrefix +
-                              "\\[WARN\\] <test_logasync\\.cpp> <AsyncTest::Run> <line:" + kNumber +
-                              "> two\r\n\r\n$");
-        std::smatch m;
-        const std::string text = Narrow(ReadText(out));
-        if (!std::regex_match(text, m, form)) {
-            return "unexpected text: " + text;
-        }
-        if (std::stoul(m[8]) != static_cast<unsigned long>(::getpid())) {
-            return "wrong process id: " + text;
-        }
-        return "";
-    }));
+                  ::alarm(kChildLimitSeconds);
+                  const std::string out = UseTempLog(dir);
+                  ZT::LogStream::SetAsync(true);
+                  ZT_LOG_ERROR("AsyncTest::Run") << "one " << 1;
+                  ZT_LOG_WARN("AsyncTest::Run") << "two";
+                  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                  if (PathExists(out)) {
+                      return "lines were written before FlushAsync";
+                  }
+                  ZT::LogStream::FlushAsync();
+                  if (!WaitForText(out, [](const std::wstring& t) { return EndsWith(t, L"two\r\n\r\n"); })) {
+                      return "the lines did not arrive after FlushAsync: " + Narrow(ReadText(out));
+                  }
+                  // No blank between the thread id and the level; one empty line after the buffer.
+                  const std::regex form(
+                      "^" + kAsyncPrefix +
+                      "\\[ERROR\\] <test_logasync\\.cpp> <AsyncTest::Run> <line:" + kNumber + "> one 1\r\n" +
+                      kAsyncPrefix + "\\[WARN\\] <test_logasync\\.cpp> <AsyncTest::Run> <line:" + kNumber +
+                      "> two\r\n\r\n$");
+                  std::smatch m;
+                  const std::string text = Narrow(ReadText(out));
+                  if (!std::regex_match(text, m, form)) {
+                      return "unexpected text: " + text;
+                  }
+                  if (std::stoul(m[8]) != static_cast<unsigned long>(::getpid())) {
+                      return "wrong process id: " + text;
+                  }
+                  return "";
+              }));
 }
 
 TEST(LogAsync, ExactlyOneBufferFullStaysUntilTheNextLine)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        ::alarm(kChildLimitSeconds);
-        const std::string out = UseTempLog(dir);
-        std::wstring expected;
-        for (const wchar_t fill : {L'a', L'b', L'c', L'd'}) {
-            const std::wstring line = LineOf(100000, fill);
-            ZT::LogAsync::Append(line.c_str());
-            expected += line;
-        }
-        if (expected.size() != 400000) {
-            return "the test's lines do not total 400000";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (PathExists(out)) {
-            return "a buffer of exactly 400000 characters was queued";
-        }
-        ZT::LogAsync::Append(L"x\r\n");
-        expected += L"\r\n";
-        if (!WaitForText(out, [&](const std::wstring& t) { return t.size() >= expected.size(); })) {
-            return "the next line did not queue the full buffer";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (ReadText(out) != expected) {
-            return "the first buffer was not written alone and whole";
-        }
-        ZT::LogAsync::Flush();
-        expected += L"x\r\n\r\n";
-        if (!WaitForText(out, [&](const std::wstring& t) { return t == expected; })) {
-            return "the short line did not follow in its own buffer";
-        }
-        return "";
-    }));
+                  ::alarm(kChildLimitSeconds);
+                  const std::string out = UseTempLog(dir);
+                  std::wstring expected;
+                  for (const wchar_t fill : {L'a', L'b', L'c', L'd'}) {
+                      const std::wstring line = LineOf(100000, fill);
+                      ZT::LogAsync::Append(line.c_str());
+                      expected += line;
+                  }
+                  if (expected.size() != 400000) {
+                      return "the test's lines do not total 400000";
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                  if (PathExists(out)) {
+                      return "a buffer of exactly 400000 characters was queued";
+                  }
+                  ZT::LogAsync::Append(L"x\r\n");
+                  expected += L"\r\n";
+                  if (!WaitForText(out, [&](const std::wstring& t) { return t.size() >= expected.size(); })) {
+                      return "the next line did not queue the full buffer";
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                  if (ReadText(out) != expected) {
+                      return "the first buffer was not written alone and whole";
+                  }
+                  ZT::LogAsync::Flush();
+                  expected += L"x\r\n\r\n";
+                  if (!WaitForText(out, [&](const std::wstring& t) { return t == expected; })) {
+                      return "the short line did not follow in its own buffer";
+                  }
+                  return "";
+              }));
 }
 
 TEST(LogAsync, ALineLongerThanTheBufferGoesToAFreshBuffer)
@@ -173,39 +187,41 @@ TEST(LogAsync, ALineLongerThanTheBufferGoesToAFreshBuffer)
     for (const auto& c : cases) {
         TempDir dir;
         EXPECT_EQ("", RunInChild([&]() -> std::string {
-            ::alarm(kChildLimitSeconds);
-            const std::string out = UseTempLog(dir);
-            ZT::LogStream::SetAsyncBufferSize(100);
-            std::wstring expected;
-            if (c.shortFirst) {
-                ZT::LogAsync::Append(shortLine.c_str());
-                expected += shortLine + L"\r\n";
-            }
-            // Queues what came before, even an empty buffer (which the drain skips).
-            ZT::LogAsync::Append(longLine.c_str());
-            if (c.shortFirst) {
-                if (!WaitForText(out, [&](const std::wstring& t) { return t == expected; })) {
-                    return "the buffer before the long line was not queued";
-                }
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                if (PathExists(out)) {
-                    return "something was written before the long line's buffer was queued";
-                }
-            }
-            // The long line's buffer is over the size: the next line queues it.
-            ZT::LogAsync::Append(shortLine.c_str());
-            expected += longLine + L"\r\n";
-            if (!WaitForText(out, [&](const std::wstring& t) { return t == expected; })) {
-                return "the long line did not come whole in its own buffer: " + Narrow(ReadText(out));
-            }
-            ZT::LogStream::FlushAsync();
-            expected += shortLine + L"\r\n";
-            if (!WaitForText(out, [&](const std::wstring& t) { return t == expected; })) {
-                return "unexpected text after the flush";
-            }
-            return "";
-        })) << c.name;
+                      ::alarm(kChildLimitSeconds);
+                      const std::string out = UseTempLog(dir);
+                      ZT::LogStream::SetAsyncBufferSize(100);
+                      std::wstring expected;
+                      if (c.shortFirst) {
+                          ZT::LogAsync::Append(shortLine.c_str());
+                          expected += shortLine + L"\r\n";
+                      }
+                      // Queues what came before, even an empty buffer (which the drain skips).
+                      ZT::LogAsync::Append(longLine.c_str());
+                      if (c.shortFirst) {
+                          if (!WaitForText(out, [&](const std::wstring& t) { return t == expected; })) {
+                              return "the buffer before the long line was not queued";
+                          }
+                      } else {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                          if (PathExists(out)) {
+                              return "something was written before the long line's buffer was queued";
+                          }
+                      }
+                      // The long line's buffer is over the size: the next line queues it.
+                      ZT::LogAsync::Append(shortLine.c_str());
+                      expected += longLine + L"\r\n";
+                      if (!WaitForText(out, [&](const std::wstring& t) { return t == expected; })) {
+                          return "the long line did not come whole in its own buffer: " +
+                                 Narrow(ReadText(out));
+                      }
+                      ZT::LogStream::FlushAsync();
+                      expected += shortLine + L"\r\n";
+                      if (!WaitForText(out, [&](const std::wstring& t) { return t == expected; })) {
+                          return "unexpected text after the flush";
+                      }
+                      return "";
+                  }))
+            << c.name;
     }
 }
 
@@ -213,97 +229,100 @@ TEST(LogAsync, ATargetFileTakesTheBuffersInsteadOfTheLog)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        ::alarm(kChildLimitSeconds);
-        const std::string out = UseTempLog(dir);
-        const std::string targetPath = dir.file("target.log");
-        ZT::File target(ZT::FilePath((dir.wpath() + L"/target.log").c_str()));
-        ZT::LogAsync::SetTargetFile(&target);
-        if (ZT::LogAsync::GetTargetFile() != &target) {
-            return "GetTargetFile does not return the target";
-        }
-        ZT::LogStream::SetAsync(true);
-        ZT::LogAsync::Append(L"first\r\n");
-        ZT::LogAsync::Append(L"second\r\n");
-        ZT::LogStream::FlushAsync();
-        const std::string bom("\xFF\xFE", 2);
-        const std::wstring firstBuffer = L"first\r\nsecond\r\n\r\n";
-        const auto arrived = [&](const std::wstring& body) {
-            const std::string bytes = ReadBytes(targetPath);
-            return bytes.size() > 2 && bytes.substr(0, 2) == bom && Decode(bytes.substr(2)) == body;
-        };
-        if (!WaitForText(targetPath, [&](const std::wstring&) { return arrived(firstBuffer); })) {
-            return "the target file does not begin with FF FE and the buffer";
-        }
-        // An existing target gets no second mark.
-        ZT::LogAsync::Append(L"third\r\n");
-        ZT::LogStream::FlushAsync();
-        if (!WaitForText(targetPath, [&](const std::wstring&) { return arrived(firstBuffer + L"third\r\n\r\n"); })) {
-            return "the second buffer was not appended without a mark";
-        }
-        if (PathExists(out)) {
-            return "the log was written too";
-        }
-        return "";
-    }));
+                  ::alarm(kChildLimitSeconds);
+                  const std::string out = UseTempLog(dir);
+                  const std::string targetPath = dir.file("target.log");
+                  ZT::File target(ZT::FilePath((dir.wpath() + L"/target.log").c_str()));
+                  ZT::LogAsync::SetTargetFile(&target);
+                  if (ZT::LogAsync::GetTargetFile() != &target) {
+                      return "GetTargetFile does not return the target";
+                  }
+                  ZT::LogStream::SetAsync(true);
+                  ZT::LogAsync::Append(L"first\r\n");
+                  ZT::LogAsync::Append(L"second\r\n");
+                  ZT::LogStream::FlushAsync();
+                  const std::string bom("\xFF\xFE", 2);
+                  const std::wstring firstBuffer = L"first\r\nsecond\r\n\r\n";
+                  const auto arrived = [&](const std::wstring& body) {
+                      const std::string bytes = ReadBytes(targetPath);
+                      return bytes.size() > 2 && bytes.substr(0, 2) == bom && Decode(bytes.substr(2)) == body;
+                  };
+                  if (!WaitForText(targetPath, [&](const std::wstring&) { return arrived(firstBuffer); })) {
+                      return "the target file does not begin with FF FE and the buffer";
+                  }
+                  // An existing target gets no second mark.
+                  ZT::LogAsync::Append(L"third\r\n");
+                  ZT::LogStream::FlushAsync();
+                  if (!WaitForText(targetPath, [&](const std::wstring&) {
+                          return arrived(firstBuffer + L"third\r\n\r\n");
+                      })) {
+                      return "the second buffer was not appended without a mark";
+                  }
+                  if (PathExists(out)) {
+                      return "the log was written too";
+                  }
+                  return "";
+              }));
 }
 
 TEST(LogAsync, ThreadsNeverInterleaveWithinALine)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        ::alarm(kChildLimitSeconds);
-        const std::string out = UseTempLog(dir);
-        ZT::LogStream::SetAsync(true);
-        // Small buffers, so that many are queued and written while the threads log.
-        ZT::LogStream::SetAsyncBufferSize(4000);
-        constexpr int kThreads = 4;
-        constexpr int kLines = 1000;
-        const std::wstring body(60, L'x');
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([t, &body] {
-                for (int n = 0; n < kLines; ++n) {
-                    ZT_LOG_TRACE("AsyncTest::Thread") << L"T" << t << L"-" << n << L"-" << body;
-                }
-            });
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-        ZT::LogStream::FlushAsync();
-        if (!WaitForText(out, [&](const std::wstring& t) {
-                return CountLinesEndingWith(t, body) == static_cast<std::size_t>(kThreads) * kLines;
-            })) {
-            return "not every line arrived";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::regex form("^" + kAsyncPrefix + "\\[TRACE\\] <test_logasync\\.cpp> <AsyncTest::Thread> <line:" +
-                              kNumber + "> T([0-9])-([0-9]+)-x{60}$");
-        std::set<std::pair<int, int>> seen;
-        std::map<int, std::string> threadIds;
-        for (const std::wstring& line : SplitLines(ReadText(out))) {
-            if (line.empty()) {
-                continue; // the empty line after each buffer
-            }
-            std::smatch m;
-            const std::string narrow = Narrow(line);
-            if (!std::regex_match(narrow, m, form)) {
-                return "a line is broken: " + narrow;
-            }
-            const int t = std::stoi(m[11]);
-            if (!seen.insert({t, std::stoi(m[12])}).second) {
-                return "a line came twice: " + narrow;
-            }
-            if (threadIds.count(t) && threadIds[t] != m[9].str()) {
-                return "one thread's lines carry two thread ids";
-            }
-            threadIds[t] = m[9].str();
-        }
-        if (seen.size() != static_cast<std::size_t>(kThreads) * kLines) {
-            return "lines are missing: " + std::to_string(seen.size());
-        }
-        return "";
-    }));
+                  ::alarm(kChildLimitSeconds);
+                  const std::string out = UseTempLog(dir);
+                  ZT::LogStream::SetAsync(true);
+                  // Small buffers, so that many are queued and written while the threads log.
+                  ZT::LogStream::SetAsyncBufferSize(4000);
+                  constexpr int kThreads = 4;
+                  constexpr int kLines = 1000;
+                  const std::wstring body(60, L'x');
+                  std::vector<std::thread> threads;
+                  for (int t = 0; t < kThreads; ++t) {
+                      threads.emplace_back([t, &body] {
+                          for (int n = 0; n < kLines; ++n) {
+                              ZT_LOG_TRACE("AsyncTest::Thread") << L"T" << t << L"-" << n << L"-" << body;
+                          }
+                      });
+                  }
+                  for (std::thread& thread : threads) {
+                      thread.join();
+                  }
+                  ZT::LogStream::FlushAsync();
+                  if (!WaitForText(out, [&](const std::wstring& t) {
+                          return CountLinesEndingWith(t, body) == static_cast<std::size_t>(kThreads) * kLines;
+                      })) {
+                      return "not every line arrived";
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                  const std::regex form("^" + kAsyncPrefix +
+                                        "\\[TRACE\\] <test_logasync\\.cpp> <AsyncTest::Thread> <line:" +
+                                        kNumber + "> T([0-9])-([0-9]+)-x{60}$");
+                  std::set<std::pair<int, int>> seen;
+                  std::map<int, std::string> threadIds;
+                  for (const std::wstring& line : SplitLines(ReadText(out))) {
+                      if (line.empty()) {
+                          continue; // the empty line after each buffer
+                      }
+                      std::smatch m;
+                      const std::string narrow = Narrow(line);
+                      if (!std::regex_match(narrow, m, form)) {
+                          return "a line is broken: " + narrow;
+                      }
+                      const int t = std::stoi(m[11]);
+                      if (!seen.insert({t, std::stoi(m[12])}).second) {
+                          return "a line came twice: " + narrow;
+                      }
+                      if (threadIds.count(t) && threadIds[t] != m[9].str()) {
+                          return "one thread's lines carry two thread ids";
+                      }
+                      threadIds[t] = m[9].str();
+                  }
+                  if (seen.size() != static_cast<std::size_t>(kThreads) * kLines) {
+                      return "lines are missing: " + std::to_string(seen.size());
+                  }
+                  return "";
+              }));
 }
 
 TEST(LogAsync, ReleaseWritesEveryQueuedLineAndNeverHangs)
@@ -311,22 +330,23 @@ TEST(LogAsync, ReleaseWritesEveryQueuedLineAndNeverHangs)
     for (const int interval : {0, 1}) {
         TempDir dir;
         EXPECT_EQ("", RunInChild([&]() -> std::string {
-            ::alarm(kChildLimitSeconds);
-            const std::string out = UseTempLog(dir);
-            ZT::LogAsync::SetFlushInterval(interval);
-            std::wstring expected;
-            for (int round = 0; round < 30; ++round) {
-                const std::wstring line = L"round " + std::to_wstring(round) + L"\r\n";
-                ZT::LogAsync::Append(line.c_str());
-                expected += line + L"\r\n";
-                ZT::LogAsync::ReleaseInstance();
-                // The destructor returned: the worker has written everything.
-                if (ReadText(out) != expected) {
-                    return "round " + std::to_string(round) + " lost its line";
-                }
-            }
-            return "";
-        })) << "interval " << interval;
+                      ::alarm(kChildLimitSeconds);
+                      const std::string out = UseTempLog(dir);
+                      ZT::LogAsync::SetFlushInterval(interval);
+                      std::wstring expected;
+                      for (int round = 0; round < 30; ++round) {
+                          const std::wstring line = L"round " + std::to_wstring(round) + L"\r\n";
+                          ZT::LogAsync::Append(line.c_str());
+                          expected += line + L"\r\n";
+                          ZT::LogAsync::ReleaseInstance();
+                          // The destructor returned: the worker has written everything.
+                          if (ReadText(out) != expected) {
+                              return "round " + std::to_string(round) + " lost its line";
+                          }
+                      }
+                      return "";
+                  }))
+            << "interval " << interval;
     }
 }
 
@@ -359,77 +379,80 @@ TEST(LogAsync, RemainingLinesAreWrittenAtProcessExit)
 TEST(LogAsync, AFlushIntervalQueuesTheBufferByItself)
 {
     TempDir dir;
-    EXPECT_EQ("", RunInChild([&]() -> std::string {
-        ::alarm(kChildLimitSeconds);
-        const std::string out = UseTempLog(dir);
-        ZT::LogStream::SetAsyncFlushInterval(1);
-        ZT::LogStream::SetAsync(true);
-        if (!ZT::LogAsync::GetInstance()) {
-            return "no instance";
-        }
-        // The worker wakes every second, but empty buffers write nothing.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        if (PathExists(out)) {
-            return "empty buffers changed the log";
-        }
-        ZT_LOG_ERROR("AsyncTest::Interval") << "on time";
-        if (!WaitForText(out, [](const std::wstring& t) { return EndsWith(t, L"on time\r\n\r\n"); })) {
-            return "the line did not arrive without a flush";
-        }
-        return "";
-    }));
+    EXPECT_EQ(
+        "", RunInChild([&]() -> std::string {
+            ::alarm(kChildLimitSeconds);
+            const std::string out = UseTempLog(dir);
+            ZT::LogStream::SetAsyncFlushInterval(1);
+            ZT::LogStream::SetAsync(true);
+            if (!ZT::LogAsync::GetInstance()) {
+                return "no instance";
+            }
+            // The worker wakes every second, but empty buffers write nothing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            if (PathExists(out)) {
+                return "empty buffers changed the log";
+            }
+            ZT_LOG_ERROR("AsyncTest::Interval") << "on time";
+            if (!WaitForText(out, [](const std::wstring& t) { return EndsWith(t, L"on time\r\n\r\n"); })) {
+                return "the line did not arrive without a flush";
+            }
+            return "";
+        }));
 }
 
 TEST(LogAsync, TheWorkerLeavesTheTimeStampSwitchAlone)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        ::alarm(kChildLimitSeconds);
-        const std::string out = UseTempLog(dir);
-        ZT::LogStream::SetAsyncBufferSize(200);
-        // A synchronous writer on another thread while the worker writes buffer after buffer.
-        std::thread sync([] {
-            for (int i = 0; i < 300; ++i) {
-                ZT::Log::WriteOutLog(L"sync");
-            }
-        });
-        for (int i = 0; i < 3000; ++i) {
-            ZT::LogAsync::Append(L"[0-0-0 0:0:0.0][0:0]async line with its own prefix\r\n");
-        }
-        sync.join();
-        ZT::LogAsync::Flush();
-        if (!WaitForText(out, [](const std::wstring& t) { return CountLinesEndingWith(t, L"prefix") == 3000; })) {
-            return "the asynchronous lines did not arrive";
-        }
-        if (!ZT::Log::GetTimeStamp()) {
-            return "the time-stamp switch was left off";
-        }
-        const std::regex stamped("^" + kAsyncPrefix + " sync$");
-        int syncLines = 0;
-        for (const std::wstring& line : SplitLines(ReadText(out))) {
-            if (EndsWith(line, L"sync")) {
-                ++syncLines;
-                if (!std::regex_match(Narrow(line), stamped)) {
-                    return "a synchronous line lost its prefix: " + Narrow(line);
-                }
-            }
-        }
-        return syncLines == 300 ? "" : "synchronous lines missing: " + std::to_string(syncLines);
-    }));
+                  ::alarm(kChildLimitSeconds);
+                  const std::string out = UseTempLog(dir);
+                  ZT::LogStream::SetAsyncBufferSize(200);
+                  // A synchronous writer on another thread while the worker writes buffer after buffer.
+                  std::thread sync([] {
+                      for (int i = 0; i < 300; ++i) {
+                          ZT::Log::WriteOutLog(L"sync");
+                      }
+                  });
+                  for (int i = 0; i < 3000; ++i) {
+                      ZT::LogAsync::Append(L"[0-0-0 0:0:0.0][0:0]async line with its own prefix\r\n");
+                  }
+                  sync.join();
+                  ZT::LogAsync::Flush();
+                  if (!WaitForText(out, [](const std::wstring& t) {
+                          return CountLinesEndingWith(t, L"prefix") == 3000;
+                      })) {
+                      return "the asynchronous lines did not arrive";
+                  }
+                  if (!ZT::Log::GetTimeStamp()) {
+                      return "the time-stamp switch was left off";
+                  }
+                  const std::regex stamped("^" + kAsyncPrefix + " sync$");
+                  int syncLines = 0;
+                  for (const std::wstring& line : SplitLines(ReadText(out))) {
+                      if (EndsWith(line, L"sync")) {
+                          ++syncLines;
+                          if (!std::regex_match(Narrow(line), stamped)) {
+                              return "a synchronous line lost its prefix: " + Narrow(line);
+                          }
+                      }
+                  }
+                  return syncLines == 300 ? "" : "synchronous lines missing: " + std::to_string(syncLines);
+              }));
 }
 
 TEST(LogAsync, ANullLineIsIgnored)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        ::alarm(kChildLimitSeconds);
-        const std::string out = UseTempLog(dir);
-        ZT::LogAsync::Append(nullptr);
-        ZT::LogAsync::Append(L"kept\r\n");
-        ZT::LogAsync::Flush();
-        if (!WaitForText(out, [](const std::wstring& t) { return t == L"kept\r\n\r\n"; })) {
-            return "unexpected text: " + Narrow(ReadText(out));
-        }
-        return ZT::LogAsync::GetInstance() == ZT::LogAsync::GetInstance() ? "" : "two instances";
-    }));
+                  ::alarm(kChildLimitSeconds);
+                  const std::string out = UseTempLog(dir);
+                  ZT::LogAsync::Append(nullptr);
+                  ZT::LogAsync::Append(L"kept\r\n");
+                  ZT::LogAsync::Flush();
+                  if (!WaitForText(out, [](const std::wstring& t) { return t == L"kept\r\n\r\n"; })) {
+                      return "unexpected text: " + Narrow(ReadText(out));
+                  }
+                  return ZT::LogAsync::GetInstance() == ZT::LogAsync::GetInstance() ? "" : "two instances";
+              }));
 }

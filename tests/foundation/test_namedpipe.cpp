@@ -20,10 +20,10 @@
 #include "pipe_dir.h"
 #include "platform/localpipe.h"
 
-using ZT::LOCALSOCKET::NamedPipe;
 using testing_support::PipeDir;
 using testing_support::ScopedEnv;
 using testing_support::WaitFor;
+using ZT::LOCALSOCKET::NamedPipe;
 
 namespace {
 
@@ -94,7 +94,10 @@ Connection Connect(const wchar_t* name)
     return c;
 }
 
-void WriteAll(NamedPipe& pipe, const std::string& bytes) { pipe.Write(bytes.data(), bytes.size()); }
+void WriteAll(NamedPipe& pipe, const std::string& bytes)
+{
+    pipe.Write(bytes.data(), bytes.size());
+}
 
 std::string ReadExactly(NamedPipe& pipe, std::size_t size)
 {
@@ -140,14 +143,8 @@ TEST(NamedPipeName, SocketFileNames)
         std::wstring name;
         std::string file;
     } cases[] = {
-        {L"Srv", "srv"},
-        {L"pipe1", "pipe1"},
-        {L".x", ".x"},
-        {L"A b/..\\C", "a%20b%2F..%5Cc"},
-        {L"..", "%2E%2E"},
-        {L".", "%2E"},
-        {L"", "%00"},
-        {L"\u00C4rger", "%C3%A4rger"},
+        {L"Srv", "srv"},     {L"pipe1", "pipe1"}, {L".x", ".x"}, {L"A b/..\\C", "a%20b%2F..%5Cc"},
+        {L"..", "%2E%2E"},   {L".", "%2E"},       {L"", "%00"},  {L"\u00C4rger", "%C3%A4rger"},
         {L"100%", "100%25"},
     };
     for (const auto& c : cases) {
@@ -351,12 +348,14 @@ TEST(NamedPipe, UnopenedEndsFail)
     PipeDir dir;
     NamedPipe pipe(L"unopened");
     char byte = 0;
-    EXPECT_EQ((Failure{kReadFails, platform::kPipeErrorInvalidHandle}), SystemFailure([&] { pipe.Read(&byte, 1); }));
+    EXPECT_EQ((Failure{kReadFails, platform::kPipeErrorInvalidHandle}),
+              SystemFailure([&] { pipe.Read(&byte, 1); }));
     EXPECT_EQ((Failure{kWriteFails, platform::kPipeErrorInvalidHandle}),
               SystemFailure([&] { pipe.Write(&byte, 1); }));
-    EXPECT_EQ((Failure{L"LOCALSOCKET::NamedPipe::WaitForConnection(const unsigned int)#ConnectNamedPipe fails.",
-                       platform::kPipeErrorInvalidHandle}),
-              SystemFailure([&] { pipe.WaitForConnection(10); }));
+    EXPECT_EQ(
+        (Failure{L"LOCALSOCKET::NamedPipe::WaitForConnection(const unsigned int)#ConnectNamedPipe fails.",
+                 platform::kPipeErrorInvalidHandle}),
+        SystemFailure([&] { pipe.WaitForConnection(10); }));
     EXPECT_FALSE(pipe.IsAlive());
 }
 
