@@ -60,12 +60,15 @@ int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stre
     if (fd < 0) {
         return Fail(-1, errno);
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        return Fail(fd, errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return Fail(fd, EISDIR);
+    // Opening a folder for writing already fails with EISDIR; only reading needs the test.
+    if (mode == FileOpenMode::kRead) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            return Fail(fd, errno);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            return Fail(fd, EISDIR);
+        }
     }
     // flock, not fcntl: fcntl locks belong to the process and vanish on any close.
     const int lock = mode == FileOpenMode::kRead ? LOCK_SH : LOCK_EX;

@@ -36,6 +36,8 @@ printf 'Data\t%s\n' "$TMP/data" > "$TMP/computer.txt"
 : > "$TMP/registry.ini"
 export ZT_SHELL_COMPUTER=$TMP/computer.txt ZT_REGISTRY=$TMP/registry.ini
 export LC_ALL=${LC_ALL:-C.UTF-8} QT_QPA_PLATFORM=xcb
+# Widgets need no OpenGL; Mesa, once unloaded, leaves leaks no sanitizer can name.
+export QT_XCB_GL_INTEGRATION=none
 unset SESSION_MANAGER
 
 shot() { # state name
@@ -57,15 +59,17 @@ find_dialog() {
   return 1
 }
 
-# Waits up to 15 s for the host to end; prints its exit status.
+# Waits up to 15 s for the host to end and sets HOST_STATUS. Runs in this
+# shell (not in a $(...) subshell), which alone can reap the host.
+HOST_STATUS=
 wait_host() {
-  local i
+  local i state
   for i in $(seq 1 150); do
-    if ! kill -0 "$HOST_PID" 2>/dev/null; then
-      local status=0
-      wait "$HOST_PID" || status=$?
+    state=$(sed 's/.*) //' "/proc/$HOST_PID/stat" 2>/dev/null | cut -d' ' -f1 || true)
+    if [ -z "$state" ] || [ "${state#Z}" != "$state" ]; then
+      HOST_STATUS=0
+      wait "$HOST_PID" || HOST_STATUS=$?
       HOST_PID=
-      echo "$status"
       return 0
     fi
     sleep 0.1
@@ -92,9 +96,8 @@ shot shown
 note "dialog $WIDTH x $HEIGHT at $X,$Y"
 
 expect_cancelled() {
-  local status
-  status=$(wait_host) || fail "the host did not end"
-  [ "$status" = 1 ] || { cat "$TMP/err" >&2; fail "exit status $status, expected 1 (cancelled)"; }
+  wait_host || fail "the host did not end"
+  [ "$HOST_STATUS" = 1 ] || { cat "$TMP/err" >&2; fail "exit status $HOST_STATUS, expected 1 (cancelled)"; }
   [ ! -s "$TMP/out" ] || fail "a cancelled picker printed: $(cat "$TMP/out")"
 }
 
@@ -129,8 +132,8 @@ case "$SCENARIO" in
     sleep 0.3
     shot checked
     click "$WID" 450 491 # OK, 70 x 26 at (415, 478)
-    status=$(wait_host) || fail "the host did not end"
-    [ "$status" = 0 ] || { cat "$TMP/err" >&2; fail "exit status $status, expected 0 (accepted)"; }
+    wait_host || fail "the host did not end"
+    [ "$HOST_STATUS" = 0 ] || { cat "$TMP/err" >&2; fail "exit status $HOST_STATUS, expected 0 (accepted)"; }
     [ "$(cat "$TMP/out")" = "$TMP/data" ] || fail "printed '$(cat "$TMP/out")', expected $TMP/data"
     ;;
   *) fail "unknown scenario" ;;
