@@ -65,6 +65,7 @@ void CFolvaneWidget::construct()
     g_pCurrentWidget = this;
     g_bStopLoad = false;
     Load_Xml();
+    m_strDesktopName = QString::fromStdString(CControlSetting::Get_Text(970529));
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
@@ -76,6 +77,7 @@ CFolvaneWidget::~CFolvaneWidget()
         m_pTipsDialog = nullptr;
     }
     g_bStopLoad = true;
+    m_bStopRequested = true;
     // A thread that was just started may still read as idle: always wait.
     if (m_pLoadThread) {
         m_pLoadThread->Join();
@@ -228,6 +230,7 @@ void CFolvaneWidget::getResultPaths(QStringList* out)
 void CFolvaneWidget::closeFromHost()
 {
     g_bStopLoad = true;
+    m_bStopRequested = true;
     if (m_pLoadThread) {
         m_pLoadThread->Join();
         m_pLoadThread.reset();
@@ -300,14 +303,3 @@ bool CFolvaneWidget::is64BitSystem()
     const QString arch = QSysInfo::currentCpuArchitecture();
     return arch == QLatin1String("x86_64") || arch == QLatin1String("ia64");
 }
-
-// Folder loading, check states, the result and hidden items come with the loader.
-void CFolvaneWidget::slt_openOrCloseDir(bool /*open*/, int /*row*/, int /*itemIndex*/) {}
-
-void CFolvaneWidget::slt_setItemState(bool /*checked*/, int /*row*/) {}
-
-void CFolvaneWidget::slt_getCheckPath() {}
-
-void CFolvaneWidget::slt_showHideFiles(bool /*show*/) {}
-
-void CFolvaneWidget::slt_addFinish() {}

@@ -4,10 +4,13 @@
 // operation bar. It owns the node and record trees of what it shows.
 #include <QDialog>
 #include <QFileInfo>
+#include <QFileInfoList>
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -86,6 +89,7 @@ protected:
 
 private:
     friend class CFolvaneWidgetProbe; // tests and benchmarks
+    friend class CFolvaneTreeProbe;   // tests and benchmarks of loading, marks and refresh
 
     void construct();
     void Load_Xml();
@@ -124,6 +128,60 @@ private:
     // Emptiness test and the rule for a listable entry.
     bool isDirEmpty(const QString& path, int showFiles);
     bool isListable(const QFileInfo& entry) const;
+
+    // Folder loading and the loader thread.
+    void loadChildren(TreeNode* node);
+    bool needAsyncLoad(TreeNode* node);
+    bool countLoadedItems(TreeRecord* record);
+    static std::uint32_t LoadThreadProc(void* argument);
+    void loadChildrenInThread();
+    void startBackgroundLoad(TreeNode* node);
+    void collapseNode(TreeNode* node);
+    TreeNode* getLastVisibleChild(TreeNode* node);
+    void freeNodeChildren(TreeNode* node);
+    static void freeRecordChildren(TreeRecord* record);
+    static TreeNode* getFirstVisibleChild(TreeNode* node);
+    static bool hasChildRecordPath(QString path, TreeNode* node);
+    int getMaxRowWidth();
+    void loadRootFolder();
+    // Removes the rows of a node's shown subtree (the contiguous deeper rows below it).
+    void removeSubtreeRows(TreeNode* node);
+    // Inserts rows, in order, directly below a node's row.
+    void insertRowsBelow(TreeNode* node, const std::vector<TreeNode*>& rows);
+    bool stopRequested() const { return m_bStopRequested.load(); }
+    // Takes what a load reads besides the tree, on the GUI thread, before it starts.
+    void takeLoadSnapshot();
+
+    // Check states and the result.
+    void setChildrenCheck(TreeNode* node, bool checked);
+    void setParentsCheck(TreeNode* node, bool checked);
+    bool hasCheckedChild(TreeNode* node);
+    int getChildrenState(TreeNode* node);
+    void updateNodeState(TreeNode* node);
+    void updateParentsState(TreeNode* node);
+    void updateSubtreeState(TreeNode* node);
+    void collectCheckedPaths(TreeRecord* record);
+    void collectCheckedDirs(TreeRecord* record);
+    void collectCheckedFiles(TreeRecord* record);
+    bool isAllChildrenChecked(TreeNode* node);
+    bool isNoChildChecked(TreeNode* node);
+    bool countsForMode(const TreeNode* child) const;
+
+    // Refresh and hidden items.
+    void refreshChildren(TreeNode* node);
+    bool isListUnchanged(TreeNode* node);
+    void collectVisibleNodes(TreeNode* node);
+    // Rebuilds a loaded node's children; the rows of what it places go to rows, in order.
+    void refreshInto(TreeNode* node, std::vector<TreeNode*>* rows);
+    void refreshRootInto(TreeNode* root, std::vector<TreeNode*>* rows);
+    void refreshUnchangedInto(TreeNode* node, std::vector<TreeNode*>* rows);
+    void refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* rows);
+    // A node made from an existing record below parent.
+    std::unique_ptr<TreeNode> nodeFromRecord(TreeRecord* record, TreeNode* parent);
+    // Places a refreshed child's row (unless it is hidden and hidden items are not shown) and its subtree.
+    void placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>* rows);
+    bool passesSuffixFilter(const QFileInfo& entry) const;
+    QFileInfoList listFolder(const QString& path) const;
 
     std::unique_ptr<ZT::Thread> m_pLoadThread;
     TreeNode* m_pLoadingNode = nullptr;
@@ -175,4 +233,12 @@ private:
     QStringList m_listNetDrivePaths;
     QStringList m_listSuffixFilter;
     void* m_pWow64OldValue = nullptr;
+    // This dialog's own stop request: set when the host closes it or it is destroyed;
+    // no other dialog clears it. Its loader thread polls it.
+    std::atomic<bool> m_bStopRequested{false};
+    // The font a load measures rows with, a copy of its own taken on the GUI thread.
+    QFont m_fontLoad;
+    // The Desktop's name in this dialog's own string table, taken when it was loaded,
+    // so a load never reads the process-wide pool that a later dialog may reload.
+    QString m_strDesktopName;
 };

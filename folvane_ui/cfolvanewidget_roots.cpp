@@ -31,7 +31,7 @@ QString CFolvaneWidget::desktopPath()
 
 QString CFolvaneWidget::desktopName() const
 {
-    return QString::fromStdString(CControlSetting::Get_Text(970529));
+    return m_strDesktopName;
 }
 
 void CFolvaneWidget::enumComputerItems(QStringList* names, QStringList* paths) const

@@ -1,5 +1,5 @@
 // The row widget: layout by depth and check mode, what a press or double
-// click on each part reports, tool tips of wide rows, icons and the loading
+// click on each place reports, tool tips of wide rows, icons and the loading
 // animation.
 #include <QApplication>
 #include <QDir>
@@ -169,7 +169,7 @@ TEST(FolvaneItem, PressesByPartAndMode)
     {
         int multiSelect, checkMode;
         ENUM_NODE_TYPE type;
-        const char* part;
+        const char* spot;
         QStringList expected;
     };
     const Case cases[] = {
@@ -186,17 +186,17 @@ TEST(FolvaneItem, PressesByPartAndMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.multiSelect << "/" << c.checkMode << "/" << c.type << "/" << c.part);
+                     << c.multiSelect << "/" << c.checkMode << "/" << c.type << "/" << c.spot);
         CFolvaneItem item;
         item.setMultiSelect(c.multiSelect);
         item.setCheckMode(c.checkMode);
         TreeNode node = makeNode(c.type, 0);
         item.setNode(&node, 5);
         SignalLog log(item);
-        const QString part = QString::fromLatin1(c.part);
-        const QPoint pos = part == "check"  ? item.checkRect().center()
-                           : part == "icon" ? item.iconRect().center()
-                           : part == "text" ? item.textRect().center()
+        const QString spot = QString::fromLatin1(c.spot);
+        const QPoint pos = spot == "check"  ? item.checkRect().center()
+                           : spot == "icon" ? item.iconRect().center()
+                           : spot == "text" ? item.textRect().center()
                                             : QPoint(3, 11);
         press(&item, pos);
         EXPECT_EQ(log.entries, c.expected) << log.entries.join(", ").toStdString();
