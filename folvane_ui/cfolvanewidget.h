@@ -144,6 +144,7 @@ private:
     static bool hasChildRecordPath(QString path, TreeNode* node);
     int getMaxRowWidth();
     void loadRootFolder();
+    void loadRootFolderAt(const QString& path);
     // Removes the rows of a node's shown subtree (the contiguous deeper rows below it).
     void removeSubtreeRows(TreeNode* node);
     // Inserts rows, in order, directly below a node's row.
@@ -181,7 +182,6 @@ private:
     // Places a refreshed child's row (unless it is hidden and hidden items are not shown) and its subtree.
     void placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>* rows);
     bool passesSuffixFilter(const QFileInfo& entry) const;
-    QFileInfoList listFolder(const QString& path) const;
 
     std::unique_ptr<ZT::Thread> m_pLoadThread;
     TreeNode* m_pLoadingNode = nullptr;

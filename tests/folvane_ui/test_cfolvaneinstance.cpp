@@ -334,6 +334,33 @@ TEST_F(InstanceTest, ReplacedAndReleasedDialogsAreDeleted)
     EXPECT_TRUE(second.isNull());
 }
 
+TEST_F(InstanceTest, DialogReplacedWhileItRunsIsDeletedWhenItEnds)
+{
+    // A host that starts a second picker from inside the first one.
+    CFolvaneInstance instance;
+    QStringList outerPaths{"/outer"};
+    QStringList innerPaths{"/inner"};
+    QPointer<CFolvaneWidget> outer;
+    QPointer<CFolvaneWidget> inner;
+    show(&instance, &outerPaths, [&](CFolvaneWidget* dialog) {
+        outer = dialog;
+        show(&instance, &innerPaths, [&](CFolvaneWidget* second) {
+            inner = second;
+            EXPECT_FALSE(outer.isNull()); // still running: not deleted
+            instance.Close_Dialog();      // closes the newest one
+        });
+        EXPECT_FALSE(outer.isNull());
+        EXPECT_TRUE(outer->isVisible());
+        EXPECT_EQ(instance.widget(), inner.data());
+        outer->reject();
+    });
+    EXPECT_TRUE(outer.isNull()); // nothing owned it any more once its exec returned
+    EXPECT_FALSE(inner.isNull());
+    EXPECT_EQ(instance.widget(), inner.data());
+    EXPECT_EQ(outerPaths, QStringList{"/outer"});
+    EXPECT_EQ(innerPaths, QStringList{"/inner"});
+}
+
 TEST_F(InstanceTest, DialogDeletedWithItsParentIsNotDeletedAgain)
 {
     auto parent = std::make_unique<QWidget>();
