@@ -13,8 +13,8 @@
 
 namespace {
 
-const std::wstring kMessage =
-    L"[TRACE] <cfolvanewidget.cpp> <CFolvaneWidget::loadChildren> <line:321> listed 42 entries of /home/user/data";
+const std::wstring kMessage = L"[TRACE] <cfolvanewidget.cpp> <CFolvaneWidget::loadChildren> <line:321> "
+                              L"listed 42 entries of /home/user/data";
 
 std::string BenchFolder()
 {

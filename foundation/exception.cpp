@@ -5,13 +5,19 @@ namespace ZT {
 Error::Error(const wchar_t* message) : m_message(message) {}
 Error::Error(const Error& other) = default;
 Error::~Error() = default;
-const wchar_t* Error::GetErrMsg() const { return m_message; }
+const wchar_t* Error::GetErrMsg() const
+{
+    return m_message;
+}
 
 Exception::Exception(const wchar_t* message) : m_message(message) {}
 Exception::Exception(const std::wstring& message) : m_message(message) {}
 Exception::Exception(const Exception& other) = default;
 Exception::~Exception() = default;
-const wchar_t* Exception::GetErrMsg() const { return m_message.c_str(); }
+const wchar_t* Exception::GetErrMsg() const
+{
+    return m_message.c_str();
+}
 
 SystemException::SystemException(const wchar_t* message, std::int32_t errNum)
     : Exception(message), m_errNum(errNum)
@@ -23,6 +29,9 @@ SystemException::SystemException(const std::wstring& message, std::int32_t errNu
 }
 SystemException::SystemException(const SystemException& other) = default;
 SystemException::~SystemException() = default;
-std::int32_t SystemException::GetErrNum() const { return m_errNum; }
+std::int32_t SystemException::GetErrNum() const
+{
+    return m_errNum;
+}
 
 } // namespace ZT

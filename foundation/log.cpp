@@ -34,8 +34,14 @@ std::recursive_mutex& WriterLock()
     return lock;
 }
 
-void PrintOut(const std::wstring& text) { platform::WriteStdOut(text + L"\n"); }
-void PrintErr(const std::wstring& text) { platform::WriteStdErr(text + L"\n"); }
+void PrintOut(const std::wstring& text)
+{
+    platform::WriteStdOut(text + L"\n");
+}
+void PrintErr(const std::wstring& text)
+{
+    platform::WriteStdErr(text + L"\n");
+}
 
 std::wstring FailureText(const wchar_t* head, const SystemException& e)
 {
@@ -79,81 +85,68 @@ Log* Log::GetInstance()
     return s_instance;
 }
 
-bool Log::WriteOutLog(const wchar_t* message) { return WriteOut(message, GetTimeStamp()); }
-
-bool Log::WriteOutLogNoStamp(const wchar_t* message) { return WriteOut(message, false); }
-
-bool Log::WriteOut(const wchar_t* message, bool stamp)
+bool Log::WriteOutLog(const wchar_t* message)
 {
-    if (!message) {
-        PrintErr(L"Invalid Parameters.");
-        return false;
-    }
-    std::lock_guard<std::recursive_mutex> guard(WriterLock());
-    Log* log = GetInstance();
-    if (!log) {
-        PrintErr(L"GetInstance fails.");
-        return false;
-    }
-    try {
-        if (s_outCounter >= 20) {
-            if (log->m_pOutFile->Size() > s_maxSize.load()) {
-                RotateReporting(log->m_pOutFile.get(), L"Log::WriteOutLog(const wchar_t*) fails. ErrMsg:");
-            }
-            s_outCounter = 0;
-        }
-        ++s_outCounter;
+    return WriteLine(false, message, GetTimeStamp());
+}
 
-        const Time now = Time::Now();
-        std::wstring line;
-        if (stamp) {
-            line = fmt::format(L"[{0}-{1}-{2} {3}:{4}:{5}.{6}][{7}:{8}] ", now.year, now.month, now.day,
-                               now.hour, now.minute, now.second, now.milliseconds,
-                               platform::CurrentProcessId(), platform::CurrentThreadId());
-        }
-        line += message;
-        const std::vector<ZString> lines{line};
-        return log->m_pOutFile->AppendAllLines(lines, s_writeBom.load(),
-                                               static_cast<ENUM_FILE_ENCODING>(s_encoding.load()));
-    } catch (SystemException& e) {
-        PrintErr(FailureText(L"Log::WriteOutLog(const wchar_t*) fails. ErrMsg:", e));
-        return false;
-    }
+bool Log::WriteOutLogNoStamp(const wchar_t* message)
+{
+    return WriteLine(false, message, false);
 }
 
 bool Log::WriteErrLog(const wchar_t* message)
 {
+    return WriteLine(true, message, GetTimeStamp());
+}
+
+bool Log::WriteLine(bool errorFile, const wchar_t* message, bool stamp)
+{
     if (!message) {
-        PrintErr(L"ZT::Log::WriteErrLog(const wchar_t*)Invalid Parameters.");
+        PrintErr(errorFile ? L"ZT::Log::WriteErrLog(const wchar_t*)Invalid Parameters."
+                           : L"Invalid Parameters.");
         return false;
     }
+    const wchar_t* failure = errorFile ? L"ZT::Log::WriteErrLog(const wchar_t*) fails. ErrMsg:"
+                                       : L"Log::WriteOutLog(const wchar_t*) fails. ErrMsg:";
     std::lock_guard<std::recursive_mutex> guard(WriterLock());
     Log* log = GetInstance();
     if (!log) {
         PrintErr(L"GetInstance fails.");
         return false;
     }
+    File* file = errorFile ? log->m_pErrFile.get() : log->m_pOutFile.get();
+    int& counter = errorFile ? s_errCounter : s_outCounter;
     try {
-        if (s_errCounter >= 20) {
-            if (log->m_pErrFile->Size() > s_maxSize.load()) {
-                RotateReporting(log->m_pErrFile.get(), L"ZT::Log::WriteErrLog(const wchar_t*) fails. ErrMsg:");
+        // The size is read on the 1st, 21st, 41st ... call only: reading it opens the file.
+        if (counter >= 20) {
+            if (file->Size() > s_maxSize.load()) {
+                RotateReporting(file, failure);
             }
-            s_errCounter = 0;
+            counter = 0;
         }
-        ++s_errCounter;
+        ++counter;
 
-        const Time now = Time::Now();
-        std::wstringstream line;
-        if (GetTimeStamp()) {
-            line << L"[" << now.year << L"-" << now.month << L"-" << now.day << L" " << now.hour << L":"
-                 << now.minute << L":" << now.second << L"] ";
+        std::wstring line;
+        if (stamp) {
+            const Time now = Time::Now();
+            if (errorFile) {
+                std::wstringstream prefix;
+                prefix << L"[" << now.year << L"-" << now.month << L"-" << now.day << L" " << now.hour << L":"
+                       << now.minute << L":" << now.second << L"] ";
+                line = prefix.str();
+            } else {
+                line = fmt::format(L"[{0}-{1}-{2} {3}:{4}:{5}.{6}][{7}:{8}] ", now.year, now.month, now.day,
+                                   now.hour, now.minute, now.second, now.milliseconds,
+                                   platform::CurrentProcessId(), platform::CurrentThreadId());
+            }
         }
-        line << message;
-        const std::vector<ZString> lines{line.str()};
-        return log->m_pErrFile->AppendAllLines(lines, s_writeBom.load(),
-                                               static_cast<ENUM_FILE_ENCODING>(s_encoding.load()));
+        line += message;
+        const std::vector<ZString> lines{line};
+        return file->AppendAllLines(lines, s_writeBom.load(),
+                                    static_cast<ENUM_FILE_ENCODING>(s_encoding.load()));
     } catch (SystemException& e) {
-        PrintErr(FailureText(L"ZT::Log::WriteErrLog(const wchar_t*) fails. ErrMsg:", e));
+        PrintErr(FailureText(failure, e));
         return false;
     }
 }
@@ -202,11 +195,29 @@ void Log::SetLogName(std::wstring name)
     log->m_pErrFile->SetFilePath(name + L".err");
 }
 
-void Log::SetEncoding(int code) { s_encoding.store(code); }
-void Log::SetWriteBom(bool mark) { s_writeBom.store(mark); }
-void Log::SetMaxSize(std::uint32_t bytes) { s_maxSize.store(bytes); }
-void Log::SetStageCount(std::uint32_t count) { s_stageCount.store(count); }
-void Log::SetTimeStamp(bool on) { s_timeStamp.store(on); }
-bool Log::GetTimeStamp() { return s_timeStamp.load(); }
+void Log::SetEncoding(int code)
+{
+    s_encoding.store(code);
+}
+void Log::SetWriteBom(bool mark)
+{
+    s_writeBom.store(mark);
+}
+void Log::SetMaxSize(std::uint32_t bytes)
+{
+    s_maxSize.store(bytes);
+}
+void Log::SetStageCount(std::uint32_t count)
+{
+    s_stageCount.store(count);
+}
+void Log::SetTimeStamp(bool on)
+{
+    s_timeStamp.store(on);
+}
+bool Log::GetTimeStamp()
+{
+    return s_timeStamp.load();
+}
 
 } // namespace ZT

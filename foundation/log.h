@@ -40,7 +40,8 @@ private:
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    static bool WriteOut(const wchar_t* message, bool stamp);
+    // One line into the output file or, with errorFile, the error file.
+    static bool WriteLine(bool errorFile, const wchar_t* message, bool stamp);
 
     std::unique_ptr<File> m_pOutFile;
     std::unique_ptr<File> m_pErrFile;

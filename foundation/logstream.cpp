@@ -2,8 +2,8 @@
 
 #include "foundation/filepath.h"
 #include "foundation/log.h"
-#include "foundation/ztime.h"
 #include "foundation/zstring.h"
+#include "foundation/ztime.h"
 #include "platform/process.h"
 
 namespace ZT {
@@ -19,9 +19,11 @@ LogStream::LogStream(const char* sourcePath, const char* method, int line, const
     }
     try {
         // Everything is converted first: a failure leaves the record empty, not half a header.
-        const std::wstring fileName = FilePath(String::MbcsToWStringNoThrow(sourcePath).c_str()).GetFileName();
+        const std::wstring fileName =
+            FilePath(String::MbcsToWStringNoThrow(sourcePath).c_str()).GetFileName();
         const std::wstring methodText = String::MbcsToWString(method);
-        m_stream << L"[" << level << L"] <" << fileName << L"> <" << methodText << L"> <line:" << line << L"> ";
+        m_stream << L"[" << level << L"] <" << fileName << L"> <" << methodText << L"> <line:" << line
+                 << L"> ";
     } catch (...) {
         m_stream.str(std::wstring());
         m_stream.clear();
@@ -159,8 +161,14 @@ LogStream& LogStream::operator<<(const void* pointer)
     return *this;
 }
 
-void LogStream::SetLevel(int level) { s_level.store(level, std::memory_order_relaxed); }
+void LogStream::SetLevel(int level)
+{
+    s_level.store(level, std::memory_order_relaxed);
+}
 
-void LogStream::SetAsync(bool async) { s_async.store(async, std::memory_order_relaxed); }
+void LogStream::SetAsync(bool async)
+{
+    s_async.store(async, std::memory_order_relaxed);
+}
 
 } // namespace ZT

@@ -3,8 +3,8 @@
 namespace ZT {
 
 Time::Time()
-    : year(0), month(0), dayOfWeek(0), day(0), hour(0), minute(0), second(0), milliseconds(0),
-      fileTimeLow(0), fileTimeHigh(0), unixSeconds(0)
+    : year(0), month(0), dayOfWeek(0), day(0), hour(0), minute(0), second(0), milliseconds(0), fileTimeLow(0),
+      fileTimeHigh(0), unixSeconds(0)
 {
 }
 
@@ -28,6 +28,9 @@ Time Time::FromSystemTime(const platform::SystemTime& st)
     return t;
 }
 
-Time Time::Now() { return FromSystemTime(platform::GetLocalTime()); }
+Time Time::Now()
+{
+    return FromSystemTime(platform::GetLocalTime());
+}
 
 } // namespace ZT

@@ -27,7 +27,13 @@ void WriteAll(int fd, const std::wstring& text)
 
 } // namespace
 
-void WriteStdOut(const std::wstring& text) { WriteAll(1, text); }
-void WriteStdErr(const std::wstring& text) { WriteAll(2, text); }
+void WriteStdOut(const std::wstring& text)
+{
+    WriteAll(1, text);
+}
+void WriteStdErr(const std::wstring& text)
+{
+    WriteAll(2, text);
+}
 
 } // namespace platform

@@ -8,9 +8,15 @@ namespace {
 thread_local int t_lastError = 0;
 }
 
-int GetLastError() { return t_lastError; }
+int GetLastError()
+{
+    return t_lastError;
+}
 
-void SetLastError(int code) { t_lastError = code; }
+void SetLastError(int code)
+{
+    t_lastError = code;
+}
 
 int ErrorFromErrno(int err)
 {
@@ -35,6 +41,9 @@ int ErrorFromErrno(int err)
     }
 }
 
-void SetLastErrorFromErrno() { SetLastError(ErrorFromErrno(errno)); }
+void SetLastErrorFromErrno()
+{
+    SetLastError(ErrorFromErrno(errno));
+}
 
 } // namespace platform

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,11 +22,20 @@ using testing_support::WriteBytes;
 
 namespace {
 
-std::string Utf16(const std::wstring& text) { return platform::WideToUtf16Le(text.data(), text.size()); }
+std::string Utf16(const std::wstring& text)
+{
+    return platform::WideToUtf16Le(text.data(), text.size());
+}
 
-std::wstring Decode(const std::string& bytes) { return platform::Utf16LeToWide(bytes.data(), bytes.size()); }
+std::wstring Decode(const std::string& bytes)
+{
+    return platform::Utf16LeToWide(bytes.data(), bytes.size());
+}
 
-std::string Narrow(const std::wstring& s) { return platform::WideToUtf8(s.data(), s.size()); }
+std::string Narrow(const std::wstring& s)
+{
+    return platform::WideToUtf8(s.data(), s.size());
+}
 
 const std::string kBom("\xFF\xFE", 2);
 
@@ -50,8 +59,7 @@ int CountLines(const std::wstring& text)
 class StdErrCapture
 {
 public:
-    explicit StdErrCapture(const std::string& path)
-        : m_path(path), m_saved(::dup(2))
+    explicit StdErrCapture(const std::string& path) : m_path(path), m_saved(::dup(2))
     {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 2);
@@ -83,89 +91,89 @@ TEST(Log, FirstLineCreatesTheFileEmptyAndAppendsWithoutMark)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        const std::string out = UseTempLog(dir);
-        if (PathExists(out)) {
-            return "SetLogName created the file";
-        }
-        if (!ZT::Log::WriteOutLog(L"hello")) {
-            return "write failed";
-        }
-        const std::string bytes = ReadBytes(out);
-        if (bytes.substr(0, 2) != std::string("[\0", 2)) {
-            return "file does not begin with the code units of [";
-        }
-        const std::wstring text = Decode(bytes);
-        if (text.size() < 7 || text.substr(text.size() - 7) != L"hello\r\n") {
-            return "line does not end with the message and CR LF: " + Narrow(text);
-        }
-        return "";
-    }));
+                  const std::string out = UseTempLog(dir);
+                  if (PathExists(out)) {
+                      return "SetLogName created the file";
+                  }
+                  if (!ZT::Log::WriteOutLog(L"hello")) {
+                      return "write failed";
+                  }
+                  const std::string bytes = ReadBytes(out);
+                  if (bytes.substr(0, 2) != std::string("[\0", 2)) {
+                      return "file does not begin with the code units of [";
+                  }
+                  const std::wstring text = Decode(bytes);
+                  if (text.size() < 7 || text.substr(text.size() - 7) != L"hello\r\n") {
+                      return "line does not end with the message and CR LF: " + Narrow(text);
+                  }
+                  return "";
+              }));
 }
 
 TEST(Log, LinePrefixIsPlainDecimalTimeAndIds)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        const std::string out = UseTempLog(dir);
-        const ZT::Time before = ZT::Time::Now();
-        ZT::Log::WriteOutLog(L"msg");
-        const std::string text = Narrow(Decode(ReadBytes(out)));
-        const std::string n = "(0|[1-9][0-9]*)";
-        const std::regex form("^\\[" + n + "-" + n + "-" + n + " " + n + ":" + n + ":" + n + "\\." + n + "\\]\\[" +
-                              n + ":" + n + "\\] msg\r\n$");
-        std::smatch m;
-        if (!std::regex_match(text, m, form)) {
-            return "prefix has the wrong form: " + text;
-        }
-        if (std::stoul(m[1]) != before.year || std::stoul(m[2]) != before.month) {
-            return "wrong date: " + text;
-        }
-        if (std::stoul(m[8]) != static_cast<unsigned long>(::getpid())) {
-            return "wrong process id: " + text;
-        }
-        return "";
-    }));
+                  const std::string out = UseTempLog(dir);
+                  const ZT::Time before = ZT::Time::Now();
+                  ZT::Log::WriteOutLog(L"msg");
+                  const std::string text = Narrow(Decode(ReadBytes(out)));
+                  const std::string n = "(0|[1-9][0-9]*)";
+                  const std::regex form("^\\[" + n + "-" + n + "-" + n + " " + n + ":" + n + ":" + n + "\\." +
+                                        n + "\\]\\[" + n + ":" + n + "\\] msg\r\n$");
+                  std::smatch m;
+                  if (!std::regex_match(text, m, form)) {
+                      return "prefix has the wrong form: " + text;
+                  }
+                  if (std::stoul(m[1]) != before.year || std::stoul(m[2]) != before.month) {
+                      return "wrong date: " + text;
+                  }
+                  if (std::stoul(m[8]) != static_cast<unsigned long>(::getpid())) {
+                      return "wrong process id: " + text;
+                  }
+                  return "";
+              }));
 }
 
 TEST(Log, TimeStampOffWritesTheMessageAlone)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        const std::string out = UseTempLog(dir);
-        ZT::Log::SetTimeStamp(false);
-        ZT::Log::WriteOutLog(L"plain");
-        return ReadBytes(out) == Utf16(L"plain\r\n") ? "" : "unexpected bytes";
-    }));
+                  const std::string out = UseTempLog(dir);
+                  ZT::Log::SetTimeStamp(false);
+                  ZT::Log::WriteOutLog(L"plain");
+                  return ReadBytes(out) == Utf16(L"plain\r\n") ? "" : "unexpected bytes";
+              }));
 }
 
 TEST(Log, SizeIsTestedOnCalls1_21_41)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        const std::string out = UseTempLog(dir);
-        ZT::Log::SetTimeStamp(false);
-        ZT::Log::SetMaxSize(0); // any line makes the file too large at the next test
-        for (int call = 1; call <= 41; ++call) {
-            ZT::Log::WriteOutLog((L"line" + std::to_wstring(call)).c_str());
-            const std::string bytes = ReadBytes(out);
-            const bool marked = bytes.compare(0, 2, kBom) == 0;
-            const int lines = CountLines(Decode(marked ? bytes.substr(2) : bytes));
-            int expectLines;
-            bool expectMark;
-            if (call <= 20) {
-                expectLines = call, expectMark = false; // created empty by the first test
-            } else if (call <= 40) {
-                expectLines = call - 20, expectMark = true; // restarted by the test of call 21
-            } else {
-                expectLines = 1, expectMark = true; // restarted by the test of call 41
-            }
-            if (lines != expectLines || marked != expectMark) {
-                return "call " + std::to_string(call) + ": lines " + std::to_string(lines) + ", mark " +
-                       std::to_string(marked);
-            }
-        }
-        return "";
-    }));
+                  const std::string out = UseTempLog(dir);
+                  ZT::Log::SetTimeStamp(false);
+                  ZT::Log::SetMaxSize(0); // any line makes the file too large at the next test
+                  for (int call = 1; call <= 41; ++call) {
+                      ZT::Log::WriteOutLog((L"line" + std::to_wstring(call)).c_str());
+                      const std::string bytes = ReadBytes(out);
+                      const bool marked = bytes.compare(0, 2, kBom) == 0;
+                      const int lines = CountLines(Decode(marked ? bytes.substr(2) : bytes));
+                      int expectLines;
+                      bool expectMark;
+                      if (call <= 20) {
+                          expectLines = call, expectMark = false; // created empty by the first test
+                      } else if (call <= 40) {
+                          expectLines = call - 20, expectMark = true; // restarted by the test of call 21
+                      } else {
+                          expectLines = 1, expectMark = true; // restarted by the test of call 41
+                      }
+                      if (lines != expectLines || marked != expectMark) {
+                          return "call " + std::to_string(call) + ": lines " + std::to_string(lines) +
+                                 ", mark " + std::to_string(marked);
+                      }
+                  }
+                  return "";
+              }));
 }
 
 TEST(Log, FileAtTheLimitIsKeptOneByteMoreIsDeleted)
@@ -178,14 +186,17 @@ TEST(Log, FileAtTheLimitIsKeptOneByteMoreIsDeleted)
     for (const Case c : {Case{8, true}, Case{7, false}}) {
         TempDir dir;
         EXPECT_EQ("", RunInChild([&]() -> std::string {
-            const std::string out = UseTempLog(dir);
-            WriteBytes(out, Utf16(L"old\n")); // 8 bytes
-            ZT::Log::SetTimeStamp(false);
-            ZT::Log::SetMaxSize(c.limit);
-            ZT::Log::WriteOutLog(L"new");
-            const std::string expected = c.kept ? Utf16(L"old\nnew\r\n") : kBom + Utf16(L"new\r\n");
-            return ReadBytes(out) == expected ? "" : "limit " + std::to_string(c.limit) + ": wrong content";
-        })) << "limit " << c.limit;
+                      const std::string out = UseTempLog(dir);
+                      WriteBytes(out, Utf16(L"old\n")); // 8 bytes
+                      ZT::Log::SetTimeStamp(false);
+                      ZT::Log::SetMaxSize(c.limit);
+                      ZT::Log::WriteOutLog(L"new");
+                      const std::string expected = c.kept ? Utf16(L"old\nnew\r\n") : kBom + Utf16(L"new\r\n");
+                      return ReadBytes(out) == expected
+                                 ? ""
+                                 : "limit " + std::to_string(c.limit) + ": wrong content";
+                  }))
+            << "limit " << c.limit;
     }
 }
 
@@ -193,161 +204,168 @@ TEST(Log, RotationWithStageCountTwo)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        const std::string out = UseTempLog(dir);
-        WriteBytes(out, "A");
-        WriteBytes(out + ".1", "B");
-        WriteBytes(out + ".2", "C");
-        ZT::Log::SetTimeStamp(false);
-        ZT::Log::SetMaxSize(0);
-        ZT::Log::SetStageCount(2);
-        ZT::Log::WriteOutLog(L"fresh");
-        if (ReadBytes(out + ".1") != "A" || ReadBytes(out + ".2") != "B") {
-            return "copies not moved along";
-        }
-        if (PathExists(out + ".3")) {
-            return "kept more copies than the stage count";
-        }
-        return ReadBytes(out) == kBom + Utf16(L"fresh\r\n") ? "" : "new file does not hold the line";
-    }));
+                  const std::string out = UseTempLog(dir);
+                  WriteBytes(out, "A");
+                  WriteBytes(out + ".1", "B");
+                  WriteBytes(out + ".2", "C");
+                  ZT::Log::SetTimeStamp(false);
+                  ZT::Log::SetMaxSize(0);
+                  ZT::Log::SetStageCount(2);
+                  ZT::Log::WriteOutLog(L"fresh");
+                  if (ReadBytes(out + ".1") != "A" || ReadBytes(out + ".2") != "B") {
+                      return "copies not moved along";
+                  }
+                  if (PathExists(out + ".3")) {
+                      return "kept more copies than the stage count";
+                  }
+                  return ReadBytes(out) == kBom + Utf16(L"fresh\r\n") ? ""
+                                                                      : "new file does not hold the line";
+              }));
 }
 
 TEST(Log, RotationSkipsMissingCopies)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        const std::string out = UseTempLog(dir);
-        WriteBytes(out, "A");
-        ZT::Log::SetTimeStamp(false);
-        ZT::Log::SetMaxSize(0);
-        ZT::Log::SetStageCount(3);
-        ZT::Log::WriteOutLog(L"x");
-        if (ReadBytes(out + ".1") != "A" || PathExists(out + ".2")) {
-            return "wrong copies";
-        }
-        return "";
-    }));
+                  const std::string out = UseTempLog(dir);
+                  WriteBytes(out, "A");
+                  ZT::Log::SetTimeStamp(false);
+                  ZT::Log::SetMaxSize(0);
+                  ZT::Log::SetStageCount(3);
+                  ZT::Log::WriteOutLog(L"x");
+                  if (ReadBytes(out + ".1") != "A" || PathExists(out + ".2")) {
+                      return "wrong copies";
+                  }
+                  return "";
+              }));
 }
 
 TEST(Log, MissingFolderPrintsTheOpenFailureAndCreatesNothing)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        ZT::Log::SetLogName(dir.wpath() + L"/missing/app");
-        StdErrCapture capture(dir.file("stderr.txt"));
-        const bool first = ZT::Log::WriteOutLog(L"a");
-        const bool second = ZT::Log::WriteOutLog(L"b");
-        const std::string err = capture.Text();
-        if (first || second) {
-            return "write reported success";
-        }
-        const std::string expected = "Log::WriteOutLog(const wchar_t*) fails. ErrMsg:FileStream::FileStream(const "
-                                     "FilePath, const ENUM_FILE_ACCESS)#_wfopen_s " +
-                                     dir.path() + "/missing/app.out fails.. ErrNum:2\n";
-        if (err != expected + expected) {
-            return "unexpected error output: " + err;
-        }
-        return PathExists(dir.file("missing")) ? "folder was created" : "";
-    }));
+                  ZT::Log::SetLogName(dir.wpath() + L"/missing/app");
+                  StdErrCapture capture(dir.file("stderr.txt"));
+                  const bool first = ZT::Log::WriteOutLog(L"a");
+                  const bool second = ZT::Log::WriteOutLog(L"b");
+                  const std::string err = capture.Text();
+                  if (first || second) {
+                      return "write reported success";
+                  }
+                  const std::string expected =
+                      "Log::WriteOutLog(const wchar_t*) fails. ErrMsg:FileStream::FileStream(const "
+                      "FilePath, const ENUM_FILE_ACCESS)#_wfopen_s " +
+                      dir.path() + "/missing/app.out fails.. ErrNum:2\n";
+                  if (err != expected + expected) {
+                      return "unexpected error output: " + err;
+                  }
+                  return PathExists(dir.file("missing")) ? "folder was created" : "";
+              }));
 }
 
 TEST(Log, NullMessagesAreRefused)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        const std::string out = UseTempLog(dir);
-        StdErrCapture capture(dir.file("stderr.txt"));
-        const bool outResult = ZT::Log::WriteOutLog(nullptr);
-        const bool errResult = ZT::Log::WriteErrLog(nullptr);
-        const std::string err = capture.Text();
-        if (outResult || errResult) {
-            return "null message accepted";
-        }
-        if (err != "Invalid Parameters.\nZT::Log::WriteErrLog(const wchar_t*)Invalid Parameters.\n") {
-            return "unexpected error output: " + err;
-        }
-        // The counter did not move: the next write still makes the first size test.
-        ZT::Log::WriteOutLog(L"x");
-        return ReadBytes(out).compare(0, 2, kBom) == 0 ? "file got a mark" : "";
-    }));
+                  const std::string out = UseTempLog(dir);
+                  StdErrCapture capture(dir.file("stderr.txt"));
+                  const bool outResult = ZT::Log::WriteOutLog(nullptr);
+                  const bool errResult = ZT::Log::WriteErrLog(nullptr);
+                  const std::string err = capture.Text();
+                  if (outResult || errResult) {
+                      return "null message accepted";
+                  }
+                  if (err !=
+                      "Invalid Parameters.\nZT::Log::WriteErrLog(const wchar_t*)Invalid Parameters.\n") {
+                      return "unexpected error output: " + err;
+                  }
+                  // The counter did not move: the next write still makes the first size test.
+                  ZT::Log::WriteOutLog(L"x");
+                  return ReadBytes(out).compare(0, 2, kBom) == 0 ? "file got a mark" : "";
+              }));
 }
 
 TEST(Log, ErrorLogHasTheShortPrefix)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        UseTempLog(dir);
-        ZT::Log::WriteErrLog(L"oops");
-        const std::string text = Narrow(Decode(ReadBytes(dir.file("app.err"))));
-        const std::regex form("^\\[[0-9]+-[0-9]+-[0-9]+ [0-9]+:[0-9]+:[0-9]+\\] oops\r\n$");
-        return std::regex_match(text, form) ? "" : "unexpected line: " + text;
-    }));
+                  UseTempLog(dir);
+                  ZT::Log::WriteErrLog(L"oops");
+                  const std::string text = Narrow(Decode(ReadBytes(dir.file("app.err"))));
+                  const std::regex form("^\\[[0-9]+-[0-9]+-[0-9]+ [0-9]+:[0-9]+:[0-9]+\\] oops\r\n$");
+                  return std::regex_match(text, form) ? "" : "unexpected line: " + text;
+              }));
 }
 
 TEST(Log, SetLogNameReadsBothSeparators)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        ZT::Log::SetLogName(dir.wpath() + L"\\sub//app");
-        ::mkdir(dir.file("sub").c_str(), 0700);
-        ZT::Log::WriteOutLog(L"x");
-        return PathExists(dir.file("sub/app.out")) ? "" : "log not in sub/app.out";
-    }));
+                  ZT::Log::SetLogName(dir.wpath() + L"\\sub//app");
+                  ::mkdir(dir.file("sub").c_str(), 0700);
+                  ZT::Log::WriteOutLog(L"x");
+                  return PathExists(dir.file("sub/app.out")) ? "" : "log not in sub/app.out";
+              }));
 }
 
 TEST(Log, DefaultLogIsBesideTheExecutable)
 {
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        char exe[4096] = {};
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0) {
-            return "no executable path";
-        }
-        std::string folder(exe, static_cast<std::size_t>(n));
-        folder = folder.substr(0, folder.rfind('/'));
-        const std::wstring marker = L"default-location-" + std::to_wstring(::getpid());
-        ZT::Log::WriteOutLog(marker.c_str());
-        const std::wstring text = Decode(ReadBytes(folder + "/Log.out"));
-        return text.find(marker) != std::wstring::npos ? "" : "marker not found in " + folder + "/Log.out";
-    }));
+                  char exe[4096] = {};
+                  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+                  if (n <= 0) {
+                      return "no executable path";
+                  }
+                  std::string folder(exe, static_cast<std::size_t>(n));
+                  folder = folder.substr(0, folder.rfind('/'));
+                  const std::wstring marker = L"default-location-" + std::to_wstring(::getpid());
+                  ZT::Log::WriteOutLog(marker.c_str());
+                  const std::wstring text = Decode(ReadBytes(folder + "/Log.out"));
+                  return text.find(marker) != std::wstring::npos
+                             ? ""
+                             : "marker not found in " + folder + "/Log.out";
+              }));
 }
 
 TEST(Log, ConcurrentWritersNeitherLoseNorInterleaveLines)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        const std::string out = UseTempLog(dir);
-        constexpr int kThreads = 8;
-        constexpr int kLines = 100;
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([t] {
-                for (int i = 0; i < kLines; ++i) {
-                    const std::wstring line = L"t" + std::to_wstring(t) + L"-" + std::to_wstring(i) +
-                                              std::wstring(50, L'a' + static_cast<wchar_t>(t));
-                    ZT::Log::WriteOutLog(line.c_str());
-                }
-            });
-        }
-        for (auto& th : threads) {
-            th.join();
-        }
-        const std::string text = Narrow(Decode(ReadBytes(out)));
-        const std::regex form("\\[[^\\]]+\\]\\[[0-9]+:[0-9]+\\] t([0-9])-([0-9]+)([a-z]{50})\r\n");
-        int count = 0;
-        std::vector<int> perThread(kThreads, 0);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), form); it != std::sregex_iterator(); ++it) {
-            const int t = std::stoi((*it)[1]);
-            if ((*it)[3].str() != std::string(50, static_cast<char>('a' + t))) {
-                return "interleaved line";
-            }
-            ++perThread[static_cast<std::size_t>(t)];
-            ++count;
-        }
-        if (count != kThreads * kLines) {
-            return "lines found: " + std::to_string(count);
-        }
-        return "";
-    }));
+                  const std::string out = UseTempLog(dir);
+                  constexpr int kThreads = 8;
+                  constexpr int kLines = 100;
+                  std::vector<std::thread> threads;
+                  for (int t = 0; t < kThreads; ++t) {
+                      threads.emplace_back([t] {
+                          for (int i = 0; i < kLines; ++i) {
+                              const std::wstring line = L"t" + std::to_wstring(t) + L"-" +
+                                                        std::to_wstring(i) +
+                                                        std::wstring(50, L'a' + static_cast<wchar_t>(t));
+                              ZT::Log::WriteOutLog(line.c_str());
+                          }
+                      });
+                  }
+                  for (auto& th : threads) {
+                      th.join();
+                  }
+                  const std::string text = Narrow(Decode(ReadBytes(out)));
+                  const std::regex form("\\[[^\\]]+\\]\\[[0-9]+:[0-9]+\\] t([0-9])-([0-9]+)([a-z]{50})\r\n");
+                  int count = 0;
+                  std::vector<int> perThread(kThreads, 0);
+                  for (auto it = std::sregex_iterator(text.begin(), text.end(), form);
+                       it != std::sregex_iterator(); ++it) {
+                      const int t = std::stoi((*it)[1]);
+                      if ((*it)[3].str() != std::string(50, static_cast<char>('a' + t))) {
+                          return "interleaved line";
+                      }
+                      ++perThread[static_cast<std::size_t>(t)];
+                      ++count;
+                  }
+                  if (count != kThreads * kLines) {
+                      return "lines found: " + std::to_string(count);
+                  }
+                  return "";
+              }));
 }
 
 TEST(Time, FromSystemTimeOfTheUnixEpoch)

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "child_process.h"
-#include "foundation/log.h"
 #include "foundation/exception.h"
+#include "foundation/log.h"
 #include "foundation/logstream.h"
 #include "foundation/zstring.h"
 #include "platform/textconv.h"
@@ -18,7 +18,10 @@ using testing_support::TempDir;
 
 namespace {
 
-std::string Narrow(const std::wstring& s) { return platform::WideToUtf8(s.data(), s.size()); }
+std::string Narrow(const std::wstring& s)
+{
+    return platform::WideToUtf8(s.data(), s.size());
+}
 
 // The lines written so far, decoded, without time prefixes.
 std::string Logged(const TempDir& dir)
@@ -46,13 +49,14 @@ TEST(LogStream, HeaderNamesLevelFileMethodAndLine)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        UseTempLog(dir);
-        const int line = __LINE__ + 1;
-        ZT_LOG_ERROR("Klass::Method") << "Open " << L"x.xml" << " failed.";
-        const std::string expected =
-            "[ERROR] <test_logstream.cpp> <Klass::Method> <line:" + std::to_string(line) + "> Open x.xml failed.\r\n";
-        return Logged(dir) == expected ? "" : "got: " + Logged(dir);
-    }));
+                  UseTempLog(dir);
+                  const int line = __LINE__ + 1;
+                  ZT_LOG_ERROR("Klass::Method") << "Open " << L"x.xml" << " failed.";
+                  const std::string expected =
+                      "[ERROR] <test_logstream.cpp> <Klass::Method> <line:" + std::to_string(line) +
+                      "> Open x.xml failed.\r\n";
+                  return Logged(dir) == expected ? "" : "got: " + Logged(dir);
+              }));
 }
 
 TEST(LogStream, LevelDecidesWhichSitesWrite)
@@ -63,39 +67,35 @@ TEST(LogStream, LevelDecidesWhichSitesWrite)
         const char* expected;
     };
     const Case cases[] = {
-        {0, ""},
-        {1, "E"},
-        {2, "EW"},
-        {3, "EWT"},
-        {5, "EWT"},
-        {-1, ""},
+        {0, ""}, {1, "E"}, {2, "EW"}, {3, "EWT"}, {5, "EWT"}, {-1, ""},
     };
     for (const Case& c : cases) {
         TempDir dir;
         EXPECT_EQ("", RunInChild([&]() -> std::string {
-            UseTempLog(dir);
-            ZT::LogStream::SetLevel(c.level);
-            ZT_LOG_ERROR("A::b") << "E" << Evaluated();
-            ZT_LOG_WARN("A::b") << "W" << Evaluated();
-            ZT_LOG_TRACE("A::b") << "T" << Evaluated();
-            std::string words;
-            const std::string text = Logged(dir);
-            for (char w : std::string("EWT")) {
-                if (text.find(std::string(1, w) + "7\r\n") != std::string::npos) {
-                    words.push_back(w);
-                }
-            }
-            if (words != c.expected) {
-                return "level " + std::to_string(c.level) + " wrote " + words;
-            }
-            if (g_evaluations != static_cast<int>(std::strlen(c.expected))) {
-                return "silenced pieces were evaluated";
-            }
-            if (c.expected[0] == '\0' && PathExists(dir.file("app.out"))) {
-                return "a silenced level touched the log";
-            }
-            return "";
-        })) << "level " << c.level;
+                      UseTempLog(dir);
+                      ZT::LogStream::SetLevel(c.level);
+                      ZT_LOG_ERROR("A::b") << "E" << Evaluated();
+                      ZT_LOG_WARN("A::b") << "W" << Evaluated();
+                      ZT_LOG_TRACE("A::b") << "T" << Evaluated();
+                      std::string words;
+                      const std::string text = Logged(dir);
+                      for (char w : std::string("EWT")) {
+                          if (text.find(std::string(1, w) + "7\r\n") != std::string::npos) {
+                              words.push_back(w);
+                          }
+                      }
+                      if (words != c.expected) {
+                          return "level " + std::to_string(c.level) + " wrote " + words;
+                      }
+                      if (g_evaluations != static_cast<int>(std::strlen(c.expected))) {
+                          return "silenced pieces were evaluated";
+                      }
+                      if (c.expected[0] == '\0' && PathExists(dir.file("app.out"))) {
+                          return "a silenced level touched the log";
+                      }
+                      return "";
+                  }))
+            << "level " << c.level;
     }
 }
 
@@ -103,37 +103,39 @@ TEST(LogStream, NullMethodGivesNoHeader)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        UseTempLog(dir);
-        ZT::LogStream(__FILE__, nullptr, 1, L"ERROR").Self() << "bare";
-        return Logged(dir) == "bare\r\n" ? "" : "got: " + Logged(dir);
-    }));
+                  UseTempLog(dir);
+                  ZT::LogStream(__FILE__, nullptr, 1, L"ERROR").Self() << "bare";
+                  return Logged(dir) == "bare\r\n" ? "" : "got: " + Logged(dir);
+              }));
 }
 
 TEST(LogStream, SourcePathShowsOnlyItsLastComponent)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        UseTempLog(dir);
-        ZT::LogStream("a/b\\c/deep.cpp", "X::y", 3, L"WARN").Self() << "z";
-        return Logged(dir) == "[WARN] <deep.cpp> <X::y> <line:3> z\r\n" ? "" : "got: " + Logged(dir);
-    }));
+                  UseTempLog(dir);
+                  ZT::LogStream("a/b\\c/deep.cpp", "X::y", 3, L"WARN").Self() << "z";
+                  return Logged(dir) == "[WARN] <deep.cpp> <X::y> <line:3> z\r\n" ? ""
+                                                                                  : "got: " + Logged(dir);
+              }));
 }
 
 TEST(LogStream, Insertions)
 {
     TempDir dir;
     EXPECT_EQ("", RunInChild([&]() -> std::string {
-        UseTempLog(dir);
-        const char* nullText = nullptr;
-        const wchar_t* nullWide = nullptr;
-        const void* nullPointer = nullptr;
-        ZT::LogStream(nullptr, nullptr, 0, nullptr).Self()
-            << true << "|" << false << "|" << nullText << nullWide << nullPointer << "|" << std::string("a\0b", 3)
-            << "|" << -5 << "|" << 42u << "|" << static_cast<long long>(-9000000000LL) << "|" << 1.5 << "|"
-            << 0.1234567 << "|" << static_cast<short>(-3) << "|" << L'w' << "|" << std::wstring(L"\u4e2d");
-        const std::string expected = "1|0||a|-5|42|-9000000000|1.5|0.123457|-3|w|\xE4\xB8\xAD\r\n";
-        return Logged(dir) == expected ? "" : "got: " + Logged(dir);
-    }));
+                  UseTempLog(dir);
+                  const char* nullText = nullptr;
+                  const wchar_t* nullWide = nullptr;
+                  const void* nullPointer = nullptr;
+                  ZT::LogStream(nullptr, nullptr, 0, nullptr).Self()
+                      << true << "|" << false << "|" << nullText << nullWide << nullPointer << "|"
+                      << std::string("a\0b", 3) << "|" << -5 << "|" << 42u << "|"
+                      << static_cast<long long>(-9000000000LL) << "|" << 1.5 << "|" << 0.1234567 << "|"
+                      << static_cast<short>(-3) << "|" << L'w' << "|" << std::wstring(L"\u4e2d");
+                  const std::string expected = "1|0||a|-5|42|-9000000000|1.5|0.123457|-3|w|\xE4\xB8\xAD\r\n";
+                  return Logged(dir) == expected ? "" : "got: " + Logged(dir);
+              }));
 }
 
 TEST(ZtString, MbcsConversions)
