@@ -20,7 +20,7 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_opt
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
 {
     // Qt's platform plug-ins and the D-Bus library keep allocations until exit.
-    return "leak:libqxcb\nleak:libQt5XcbQpa\nleak:libqoffscreen\nleak:libdbus-1\nleak:libfontconfig\n";
+    return "leak:libqxcb\nleak:libQt5XcbQpa\nleak:libqoffscreen\nleak:libdbus-1\n";
 }
 #endif
 

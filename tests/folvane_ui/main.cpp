@@ -18,7 +18,7 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_opt
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
 {
     // Qt's platform plug-ins and the D-Bus library keep allocations until exit.
-    return "leak:libqoffscreen\nleak:libqxcb\nleak:libQt5XcbQpa\nleak:libdbus-1\nleak:libfontconfig\n";
+    return "leak:libqoffscreen\nleak:libqxcb\nleak:libQt5XcbQpa\nleak:libdbus-1\n";
 }
 #endif
 

@@ -158,6 +158,8 @@ TEST_F(InstanceTest, CancelledDialogLeavesTheHostsListAsItWas)
         WId shownId = 0;
         show(&instance, &paths, [&](CFolvaneWidget* dialog) {
             shownId = instance.Get_Win_Id();
+            // A mark made before the cancel must not reach the host.
+            invoke(dialog, "slt_setItemState", Q_ARG(bool, true), Q_ARG(int, 1));
             if (way == 0)
                 instance.Close_Dialog();
             else
@@ -174,13 +176,41 @@ TEST_F(InstanceTest, CancelledDialogLeavesTheHostsListAsItWas)
 
 TEST_F(InstanceTest, AcceptedDialogReplacesTheHostsListWhole)
 {
-    // Accepted with nothing collected: the list is replaced by the empty result.
     CFolvaneInstance instance;
     QStringList paths{"/one", "/two"};
-    show(&instance, &paths, [&](CFolvaneWidget* dialog) { dialog->accept(); });
+    show(&instance, &paths, [&](CFolvaneWidget* dialog) {
+        invoke(dialog, "slt_setItemState", Q_ARG(bool, true), Q_ARG(int, 1));
+        invoke(dialog, "slt_getCheckPath");
+    });
+    EXPECT_EQ(paths, QStringList{dataPath()});
+
+    // Accepted with nothing checked: the list is replaced by the empty result.
+    paths = QStringList{"/one", "/two"};
+    show(&instance, &paths, [&](CFolvaneWidget* dialog) { invoke(dialog, "slt_getCheckPath"); });
     EXPECT_TRUE(paths.isEmpty());
     // A null list is not written to.
     show(&instance, nullptr, [&](CFolvaneWidget* dialog) { dialog->accept(); });
+}
+
+TEST_F(InstanceTest, SingleSelectDialogReturnsTheChosenRow)
+{
+    CFolvaneInstance single;
+    single.Set_Single_Select(1);
+    QStringList paths{"/old"};
+    show(&single, &paths, [&](CFolvaneWidget* dialog) {
+        invoke(dialog, "slt_getSinglePath", Q_ARG(int, 1));
+        invoke(dialog, "slt_getCheckPath");
+    });
+    EXPECT_EQ(paths, QStringList{dataPath()});
+
+    // In a multi-select dialog choosing a row only moves the highlight.
+    CFolvaneInstance multi;
+    paths = QStringList{"/old"};
+    show(&multi, &paths, [&](CFolvaneWidget* dialog) {
+        invoke(dialog, "slt_getSinglePath", Q_ARG(int, 1));
+        invoke(dialog, "slt_getCheckPath");
+    });
+    EXPECT_TRUE(paths.isEmpty());
 }
 
 TEST_F(InstanceTest, SelectModeDecidesTheKindOfDialog)
