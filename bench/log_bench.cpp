@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "foundation/log.h"
 #include "platform/textconv.h"
 
@@ -18,22 +19,13 @@ const std::wstring kMessage = L"[TRACE] <cfolvanewidget.cpp> <CFolvaneWidget::lo
 
 std::string BenchFolder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/zt-log-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+    return bench_support::BenchFolder("/tmp/zt-log-bench-XXXXXX");
 }
 
 void ConfigureWriter()
 {
-    static const bool done = [] {
-        ZT::Log::SetLogName(std::filesystem::path(BenchFolder() + "/bench").wstring());
-        ZT::Log::SetMaxSize(0xFFFFFFFFu); // no rotation inside the measurement
-        return true;
-    }();
-    (void)done;
+    bench_support::PointLogInto(BenchFolder());
+    ZT::Log::SetMaxSize(0xFFFFFFFFu); // no rotation inside the measurement
 }
 
 void BM_SyncWriter(benchmark::State& state)

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_folder.h"
 #include "foundation/log.h"
 #include "foundation/logstream.h"
 
@@ -15,21 +16,12 @@ namespace {
 
 std::string BenchFolder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/zt-logasync-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+    return bench_support::BenchFolder("/tmp/zt-logasync-bench-XXXXXX");
 }
 
 void ConfigureWriter()
 {
-    static const bool done = [] {
-        ZT::Log::SetLogName(std::filesystem::path(BenchFolder() + "/bench").wstring());
-        return true;
-    }();
-    (void)done;
+    bench_support::PointLogInto(BenchFolder());
 }
 
 std::uintmax_t LogSize()

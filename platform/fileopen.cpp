@@ -54,35 +54,56 @@ int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stre
         break;
     }
 
-    // Never O_TRUNC: the file is emptied only once the lock is ours.
     const std::string name = WideToUtf8(path.data(), path.size());
-    const int fd = ::open(name.c_str(), flags, 0666);
-    if (fd < 0) {
-        return Fail(-1, errno);
+    std::FILE* file = nullptr;
+    int fd = -1;
+    if (empties) {
+        // Never O_TRUNC: the file is emptied only once the lock is ours.
+        fd = ::open(name.c_str(), flags, 0666);
+        if (fd < 0) {
+            return Fail(-1, errno);
+        }
+    } else {
+        // Nothing to empty: the stream opens the file itself ("e": close-on-exec),
+        // which saves the descriptor hand-over on every log line.
+        file = std::fopen(name.c_str(), mode == FileOpenMode::kRead ? "rbe" : "ab+e");
+        if (!file) {
+            return Fail(-1, errno);
+        }
+        fd = ::fileno(file);
     }
+    const auto failOpen = [&](int err) {
+        if (file) {
+            std::fclose(file);
+            return Fail(-1, err);
+        }
+        return Fail(fd, err);
+    };
     // Opening a folder for writing already fails with EISDIR; only reading needs the test.
     if (mode == FileOpenMode::kRead) {
         struct stat st;
         if (::fstat(fd, &st) != 0) {
-            return Fail(fd, errno);
+            return failOpen(errno);
         }
         if (S_ISDIR(st.st_mode)) {
-            return Fail(fd, EISDIR);
+            return failOpen(EISDIR);
         }
     }
     // flock, not fcntl: fcntl locks belong to the process and vanish on any close.
     const int lock = mode == FileOpenMode::kRead ? LOCK_SH : LOCK_EX;
     while (::flock(fd, lock | LOCK_NB) != 0) {
         if (errno != EINTR) {
-            return Fail(fd, errno);
+            return failOpen(errno);
         }
     }
-    if (empties && ::ftruncate(fd, 0) != 0) {
-        return Fail(fd, errno);
-    }
-    std::FILE* file = ::fdopen(fd, text);
     if (!file) {
-        return Fail(fd, errno);
+        if (::ftruncate(fd, 0) != 0) {
+            return Fail(fd, errno);
+        }
+        file = ::fdopen(fd, text);
+        if (!file) {
+            return Fail(fd, errno);
+        }
     }
     *stream = file;
     return 0;

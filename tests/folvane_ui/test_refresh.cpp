@@ -1,0 +1,409 @@
+// Expanding a listed folder again: nodes rebuilt from the records, merged with
+// the disk when it changed, marks and expansions kept; the Computer root
+// against a fresh root level; and "Show hidden items".
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "folvane_ui/folvanelisting.h"
+#include "pickerfixture.h"
+
+namespace {
+
+struct Scenario
+{
+    const char* name;
+    const char* script;
+};
+
+const Scenario kScenarios[] = {
+    {"files added and removed on disk, marks kept", R"(
+        tree d/ d/b.txt d/c.txt d/e.txt
+        expand .
+        expand d
+        check d/c.txt
+        collapse d
+        touch d/a.txt d/d.txt
+        rm d/e.txt
+        expand d
+        rows d d/a.txt d/b.txt d/c.txt d/d.txt
+        marks d:p d/a.txt:- d/b.txt:- d/c.txt:x d/d.txt:-
+        ok d/c.txt
+        collapse d
+        rows d
+     )"},
+    {"a new entry that sorts first is shown first, and collapsing removes every row", R"(
+        tree d/ d/m.txt e.txt
+        expand .
+        expand d
+        collapse d
+        touch d/A.txt
+        expand d
+        rows d d/A.txt d/m.txt e.txt
+        collapse d
+        rows d e.txt
+     )"},
+    {"a checked folder that changed on disk: new entries take its mark", R"(
+        tree d/ d/b.txt d/s/ d/s/x.txt
+        expand .
+        expand d
+        check d
+        collapse d
+        touch d/a.txt
+        rm d/s
+        expand d
+        rows d d/a.txt d/b.txt
+        marks d:x d/a.txt:x d/b.txt:x
+        ok d
+     )"},
+    {"a checked, collapsed folder expanded unchanged: every child checked", R"(
+        tree d/ d/a.txt d/b.txt
+        expand .
+        expand d
+        collapse d
+        check d
+        expand d
+        marks d:x d/a.txt:x d/b.txt:x
+        ok d
+     )"},
+    {"an unchecked folder whose records hold old marks, unchanged listing", R"(
+        tree d/ d/a.txt d/b.txt
+        expand .
+        expand d
+        check d/a.txt
+        collapse d
+        uncheck d
+        marks d:- d/a.txt:x
+        ok
+        expand d
+        marks d:- d/a.txt:- d/b.txt:-
+        ok
+     )"},
+    {"an unchecked folder whose records hold old marks, changed listing", R"(
+        tree d/ d/a.txt d/b.txt
+        expand .
+        expand d
+        check d/a.txt
+        collapse d
+        uncheck d
+        touch d/c.txt
+        expand d
+        marks d:- d/a.txt:- d/b.txt:- d/c.txt:-
+        ok
+     )"},
+    {"a partial folder's children keep their own marks over a change", R"(
+        tree d/ d/a.txt d/b.txt
+        expand .
+        expand d
+        check d/b.txt
+        collapse d
+        touch d/c.txt
+        expand d
+        marks d:p d/a.txt:- d/b.txt:x d/c.txt:-
+        ok d/b.txt
+     )"},
+    {"an expanded sub-folder comes back expanded, with the changes inside it", R"(
+        tree d/ d/s/ d/s/a.txt d/t.txt
+        expand .
+        expand d
+        expand d/s
+        check d/s/a.txt
+        collapse d
+        touch d/s/b.txt
+        rm d/t.txt
+        expand d
+        rows d d/s d/s/a.txt d/s/b.txt
+        marks d/s:p d/s/a.txt:x d/s/b.txt:-
+        ok d/s/a.txt
+     )"},
+    {"an expanded sub-folder below a collapsed, unchanged folder", R"(
+        tree d/ d/s/ d/s/a.txt
+        expand .
+        expand d
+        expand d/s
+        collapse .
+        expand .
+        rows d d/s d/s/a.txt
+     )"},
+    {"deleting every entry makes an empty folder without rows", R"(
+        tree d/ d/a.txt d/b.txt e.txt
+        expand .
+        expand d
+        collapse d
+        rm d/a.txt d/b.txt
+        expand d
+        type d:empty
+        rows d e.txt
+     )"},
+    {"a folder that disappeared is dropped when its folder is listed again", R"(
+        tree d/ d/s/ d/s/a.txt d/x.txt
+        expand .
+        expand d
+        expand d/s
+        check d/s/a.txt
+        collapse .
+        rm d/s
+        expand .
+        rows d d/x.txt
+        marks d:- .:-
+        ok
+     )"},
+    {"a sub-folder emptied on disk becomes an empty folder on the next listing", R"(
+        tree d/ d/s/ d/s/a.txt
+        expand .
+        expand d
+        collapse d
+        rm d/s/a.txt
+        expand d
+        type d/s:empty
+        rows d d/s
+     )"},
+    {"show hidden items: rows, folder types and the marks of hidden rows", R"(
+        tree d/ d/.h.txt v/ v/.only/ v/.only/x.txt
+        expand .
+        type v:empty
+        rows d v
+        hidden on
+        type v:dir
+        rows d v
+        expand d
+        expand v
+        rows d d/.h.txt v v/.only
+        check d
+        marks d/.h.txt:x
+        hidden off
+        rows d v
+        type v:empty
+        marks d:x d/.h.txt:x
+        ok d
+        hidden on
+        marks d/.h.txt:- d:p
+        ok
+     )"},
+    {"a hidden folder expanded before hidden items were hidden comes back collapsed", R"(
+        tree .h/ .h/a.txt b.txt
+        hidden on
+        expand .
+        expand .h
+        rows .h .h/a.txt b.txt
+        hidden off
+        rows b.txt
+        hidden on
+        rows .h b.txt
+        expand .h
+        rows .h .h/a.txt b.txt
+     )"},
+    {"Computer checked stays checked when hidden items are shown", R"(
+        tree d/
+        check /
+        hidden on
+        marks /:x .:x ~:x
+        hidden off
+        marks /:x
+        ok . ~
+     )"},
+    {"expanding an expanded folder again shows no row twice", R"(
+        tree d/ d/a.txt
+        expand .
+        expand d
+        expand d
+        rows d d/a.txt
+        collapse d
+        rows d
+     )"},
+};
+
+class RefreshScenario : public ::testing::TestWithParam<Scenario>
+{
+};
+
+TEST_P(RefreshScenario, Runs)
+{
+    PickerFixture fixture;
+    ASSERT_TRUE(fixture.valid());
+    std::unique_ptr<CFolvaneWidget> dialog = fixture.makeDialog(1, CHECK_ALL);
+    PickerScript script(fixture, *dialog);
+    script.run(QString::fromUtf8(GetParam().script));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refresh, RefreshScenario, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return std::to_string(info.index) + "_" + name.substr(0, 60);
+                         });
+
+class RefreshTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixture.valid());
+        dialog = fixture.makeDialog(1, CHECK_ALL);
+        script = std::make_unique<PickerScript>(fixture, *dialog);
+    }
+    CFolvaneTreeProbe& probe() { return script->probe(); }
+    QStringList rowPaths() const
+    {
+        QStringList out;
+        for (const TreeNode* row : script->probe().rows()) {
+            out << row->strPath;
+        }
+        return out;
+    }
+
+    PickerFixture fixture;
+    std::unique_ptr<CFolvaneWidget> dialog;
+    std::unique_ptr<PickerScript> script;
+};
+
+TEST_F(RefreshTest, AListingIsUnchangedUntilAnEntryComesGoesOrIsRenamed)
+{
+    fixture.makeTree({"d/", "d/a.txt", "d/b.txt"});
+    script->run("expand .");
+    TreeNode* d = script->node(QStringLiteral("d"));
+    EXPECT_FALSE(probe().isListUnchanged(d)); // no listing cached yet
+    script->run("expand d");
+    EXPECT_TRUE(probe().isListUnchanged(d));
+    QFile f(fixture.dataPath(QStringLiteral("d/a.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("more"); // sizes and dates are not compared
+    f.close();
+    EXPECT_TRUE(probe().isListUnchanged(d));
+    ASSERT_TRUE(QFile::rename(fixture.dataPath(QStringLiteral("d/a.txt")), fixture.dataPath(QStringLiteral("d/c.txt"))));
+    EXPECT_FALSE(probe().isListUnchanged(d));
+    ASSERT_TRUE(QFile::rename(fixture.dataPath(QStringLiteral("d/c.txt")), fixture.dataPath(QStringLiteral("d/a.txt"))));
+    EXPECT_TRUE(probe().isListUnchanged(d));
+    fixture.touch(QStringLiteral("d/.new"));
+    EXPECT_FALSE(probe().isListUnchanged(d)); // hidden entries are listed too
+    fixture.remove(QStringLiteral("d/.new"));
+    fixture.remove(QStringLiteral("d/b.txt"));
+    EXPECT_FALSE(probe().isListUnchanged(d));
+    fixture.remove(QStringLiteral("d"));
+    EXPECT_FALSE(probe().isListUnchanged(d));
+}
+
+TEST_F(RefreshTest, AChangedListingThatHoldsNothingEmptiesTheFolder)
+{
+    fixture.makeTree({"d/", "d/a.txt", "d/s/", "d/s/b.txt"});
+    script->run(R"(
+        expand .
+        expand d
+        expand d/s
+    )");
+    TreeNode* d = script->node(QStringLiteral("d"));
+    fixture.remove(QStringLiteral("d/a.txt"));
+    fixture.remove(QStringLiteral("d/s"));
+    probe().collapse(d);
+    probe().loadChildren(d); // loaded: refreshed, as inside an expansion
+    EXPECT_EQ(d->eType, NODE_EMPTY_DIR);
+    EXPECT_EQ(d->pRecord->eType, NODE_EMPTY_DIR);
+    EXPECT_FALSE(d->pChildren);
+    EXPECT_FALSE(d->pRecord->pChildren);
+    EXPECT_FALSE(d->pRecord->pEntries);
+    EXPECT_EQ(script->rowsBelowData(), QStringList({"d"}));
+}
+
+TEST_F(RefreshTest, AFolderGoneWhenRefreshedStaysWithoutChildren)
+{
+    fixture.makeTree({"d/", "d/a.txt"});
+    script->run(R"(
+        expand .
+        expand d
+        check d/a.txt
+    )");
+    TreeNode* d = script->node(QStringLiteral("d"));
+    fixture.remove(QStringLiteral("d"));
+    probe().collapse(d);
+    d->bExpanded = true;
+    probe().loadChildren(d);
+    EXPECT_FALSE(d->pChildren);
+    EXPECT_TRUE(d->bExpanded);
+    EXPECT_TRUE(d->bPartial); // no state is recomputed
+}
+
+TEST_F(RefreshTest, AStopRequestEndsARefreshAtOnce)
+{
+    fixture.makeTree({"d/", "d/a.txt", "d/b.txt"});
+    script->run(R"(
+        expand .
+        expand d
+        check d/a.txt
+        collapse d
+    )");
+    TreeNode* d = script->node(QStringLiteral("d"));
+    probe().requestStop();
+    probe().loadChildren(d);
+    EXPECT_FALSE(d->pChildren && !d->pChildren->empty());
+    ASSERT_TRUE(d->pRecord->pChildren);
+    EXPECT_EQ(d->pRecord->pChildren->size(), 2u); // the records are all still there
+    EXPECT_TRUE(d->pRecord->pChildren->front()->bChecked);
+}
+
+// Computer: a new item before a checked, expanded drive, one item gone, a network drive mapped.
+TEST_F(RefreshTest, TheComputerRootMatchesItsRecordsByPath)
+{
+    fixture.makeTree({"d/", "d/a.txt"});
+    QDir().mkpath(fixture.path(QStringLiteral("first")));
+    QDir().mkpath(fixture.path(QStringLiteral("gone")));
+    fixture.describeComputer({{QStringLiteral("Data"), fixture.data()}, {QStringLiteral("Gone"), fixture.path("gone")}});
+    dialog = fixture.makeDialog(1, CHECK_ALL);
+    script = std::make_unique<PickerScript>(fixture, *dialog);
+    script->run(R"(
+        expand .
+        expand d
+        check d/a.txt
+    )");
+    const QString desktop = script->absolute(QStringLiteral("~"));
+    EXPECT_EQ(rowPaths(), QStringList({probe().root()->strPath, fixture.data(), fixture.dataPath("d"),
+                                       fixture.dataPath("d/a.txt"), fixture.path("gone"), desktop}));
+
+    // Unchanged: collapsing and expanding Computer keeps everything.
+    const QStringList before = rowPaths();
+    probe().openOrClose(false, 0);
+    probe().openOrClose(true, 0);
+    EXPECT_EQ(rowPaths(), before);
+
+    fixture.describeComputer({{QStringLiteral("First"), fixture.path("first")}, {QStringLiteral("Data"), fixture.data()}});
+    QFile registry(fixture.path(QStringLiteral("registry.ini")));
+    ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+    registry.write("[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\nRemotePath=\\\\srv\\data\n");
+    registry.close();
+    auto shell = std::make_shared<ShareShell>(fixture.path(QStringLiteral("computer.txt")));
+    platform::SetShellNamespace(shell);
+
+    probe().openOrClose(false, 0);
+    probe().openOrClose(true, 0);
+    EXPECT_EQ(rowPaths(), QStringList({probe().root()->strPath, fixture.path("first"), fixture.data(),
+                                       fixture.dataPath("d"), fixture.dataPath("d/a.txt"), desktop,
+                                       QStringLiteral("Z:/")}));
+    script->run(R"(
+        marks /:p .:p d:p d/a.txt:x
+        ok d/a.txt
+    )");
+    const TreeNode* zed = probe().rowNode(QStringLiteral("Z:/"));
+    ASSERT_NE(zed, nullptr);
+    EXPECT_EQ(zed->eType, NODE_NET_DRIVE);
+    EXPECT_EQ(zed->strName, QStringLiteral("data (\\\\srv) (Z:)"));
+    EXPECT_EQ(probe().rowNode(fixture.path("first"))->eType, NODE_EMPTY_DIR);
+    QStringList records;
+    for (const auto& r : *probe().root()->pRecord->pChildren) {
+        records << r->strPath;
+    }
+    EXPECT_EQ(records, QStringList({fixture.path("first"), fixture.data(), desktop, QStringLiteral("Z:/")}));
+}
+
+TEST(RefreshListing, NothingButDotEntries)
+{
+    EXPECT_TRUE(folvane::holdsNothing({}));
+    EXPECT_TRUE(folvane::holdsNothing({QFileInfo("/x/."), QFileInfo("/x/..")}));
+    EXPECT_TRUE(folvane::holdsNothing({QFileInfo("/x/a"), QFileInfo("/x/..")}));
+    // A drive root lists no "." and "..": two sub-folders are two entries.
+    EXPECT_FALSE(folvane::holdsNothing({QFileInfo("/x/a"), QFileInfo("/x/b")}));
+    EXPECT_FALSE(folvane::holdsNothing({QFileInfo("/x/."), QFileInfo("/x/.."), QFileInfo("/x/a")}));
+    EXPECT_FALSE(folvane::holdsNothing({QFileInfo("/x/a")}));
+}
+
+} // namespace
