@@ -13,6 +13,16 @@ namespace platform {
 
 struct FileRegistry::Key
 {
+    // The child whose folded name is folded, or null.
+    Key* Child(const std::wstring& folded) const
+    {
+        for (const auto& child : children) {
+            if (child->folded == folded)
+                return child.get();
+        }
+        return nullptr;
+    }
+
     std::wstring name;
     std::wstring folded;
     std::vector<std::pair<std::wstring, std::wstring>> values;
@@ -172,13 +182,7 @@ FileRegistry::Key* FileRegistry::Make(RegRoot root, const std::vector<std::wstri
     Key* key = m_roots[static_cast<std::size_t>(root)].get();
     for (const std::wstring& part : parts) {
         const std::wstring folded = Fold(part);
-        Key* next = nullptr;
-        for (const auto& child : key->children) {
-            if (child->folded == folded) {
-                next = child.get();
-                break;
-            }
-        }
+        Key* next = key->Child(folded);
         if (!next) {
             auto child = std::make_unique<Key>();
             child->name = part;
@@ -198,17 +202,9 @@ FileRegistry::Key* FileRegistry::Find(RegRoot root, const std::wstring& path) co
         return nullptr;
     Key* key = m_roots[static_cast<std::size_t>(root)].get();
     for (const std::wstring& part : parts) {
-        const std::wstring folded = Fold(part);
-        Key* next = nullptr;
-        for (const auto& child : key->children) {
-            if (child->folded == folded) {
-                next = child.get();
-                break;
-            }
-        }
-        if (!next)
+        key = key->Child(Fold(part));
+        if (!key)
             return nullptr;
-        key = next;
     }
     return key;
 }

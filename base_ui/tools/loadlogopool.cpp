@@ -5,6 +5,7 @@
 #include <QDomElement>
 #include <QFile>
 
+#include "base_ui/tools/xmltable.h"
 #include "base_ui/utils/commonutils.h"
 #include "foundation/logstream.h"
 
@@ -134,14 +135,9 @@ int LoadLogoPool::LoadLogoTextXml(const QString& path, QMap<QString, QString>* m
         return -1;
     }
 
-    const QDomElement root = document.documentElement();
-    for (QDomNode node = root.firstChildElement(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement()) {
-            continue;
-        }
-        const QDomElement element = node.toElement();
+    XmlTable::ForEachEntry(document, [map, list](const QDomElement& element) {
         if (element.tagName() != "s" || !element.hasAttribute("key")) {
-            continue;
+            return;
         }
         const QString defaultText = element.text();
         if (map != nullptr) {
@@ -150,7 +146,7 @@ int LoadLogoPool::LoadLogoTextXml(const QString& path, QMap<QString, QString>* m
         if (list != nullptr) {
             list->append(defaultText);
         }
-    }
+    });
     file.close();
     return result;
 }

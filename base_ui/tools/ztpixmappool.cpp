@@ -6,6 +6,7 @@
 #include <QDomElement>
 #include <QFile>
 
+#include "base_ui/tools/xmltable.h"
 #include "foundation/logstream.h"
 
 namespace {
@@ -15,27 +16,14 @@ const char* const kMethod = "CZtPixmapPool::LoadXml";
 // Created on first use and never freed: entries live until the process ends.
 QMap<unsigned int, PixmapItem>* s_pPoolMap = nullptr;
 
-// An optional coordinate: -1 when the attribute is absent or empty, 0 when it is not a number.
-int LocationAttribute(const QDomElement& element, const QString& name)
-{
-    if (!element.hasAttribute(name)) {
-        return -1;
-    }
-    const QString value = element.attribute(name);
-    if (value.isEmpty()) {
-        return -1;
-    }
-    return value.toInt(nullptr, 10);
-}
-
 void StoreEntry(const QDomElement& element)
 {
     PixmapItem item;
     item.m_strText = element.text().toUtf8().toStdString();
     item.m_strObject = element.attribute("object").toUtf8().toStdString();
     item.m_strImage = element.attribute("image").toUtf8().toStdString();
-    item.m_nX = LocationAttribute(element, "location-x");
-    item.m_nY = LocationAttribute(element, "location-y");
+    item.m_nX = XmlTable::LocationAttribute(element, "location-x");
+    item.m_nY = XmlTable::LocationAttribute(element, "location-y");
     const int id = element.attribute("id").toInt(nullptr, 10);
     CZtPixmapPool::PoolMap()->insert(static_cast<unsigned int>(id), item);
 }
@@ -71,18 +59,13 @@ int CZtPixmapPool::LoadXml(QString fileName)
         return -1;
     }
 
-    const QDomElement root = document.documentElement();
-    for (QDomNode node = root.firstChildElement(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement()) {
-            continue;
-        }
-        const QDomElement element = node.toElement();
+    XmlTable::ForEachEntry(document, [](const QDomElement& element) {
         if (element.tagName() == "s") {
             StoreEntry(element);
         } else {
             QMessageLogger().debug() << element.tagName() << ":" << element.text();
         }
-    }
+    });
     file.close();
     return result;
 }

@@ -18,12 +18,12 @@
 
 #include "base_ui/utils/commonutils.h"
 #include "foundation/logstream.h"
-#include "helpers/fakes.h"
+#include "support/child_process.h"
 #include "testsupport.h"
 
 using base_ui_test::ReadFile;
-using base_ui_test::RunForked;
 using base_ui_test::WriteFile;
+using testing_support::RunInChild;
 
 namespace {
 
@@ -132,7 +132,7 @@ TEST(LogSetup, SettingsTable)
         if (!row.settings.isNull()) {
             ASSERT_TRUE(WriteFile(AppSettings(), row.settings));
         }
-        const std::string failure = RunForked([&]() -> std::string {
+        const std::string failure = RunInChild([&]() -> std::string {
             CommonUtils::Set_Log_Name(folder + "/app");
             CHECK(ZT::LogStream::GetLevel() == row.level,
                   "level " + std::to_string(ZT::LogStream::GetLevel()));
@@ -181,7 +181,7 @@ TEST(LogSetup, SizeLimitAndRotation)
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(WriteFile(AppSettings(), QByteArray("[Log]\nSynch=1\nLevel=3\nSize=") + c.size + "\n"));
         const QString base = folder + "/app";
-        const std::string failure = RunForked([&]() -> std::string {
+        const std::string failure = RunInChild([&]() -> std::string {
             CommonUtils::Set_Log_Name(base);
             const std::string text(static_cast<std::size_t>(c.lineLength), 'x');
             for (int i = 0; i < c.lines; ++i) {
@@ -208,7 +208,7 @@ TEST(LogSetup, LogPathChoosesFilesAndSettingsAndUpdateReadsTheAppFolder)
     const QString logs = QDir::currentPath() + "/logs";
     ASSERT_TRUE(QDir().mkpath(logs));
     ASSERT_TRUE(WriteFile(AppSettings(), "[Log]\nSynch=1\nLevel=2\nSize=10\n"));
-    const std::string failure = RunForked([&]() -> std::string {
+    const std::string failure = RunInChild([&]() -> std::string {
         CommonUtils::setLogPath(logs + "/app");
         CommonUtils::Set_Log_Name(QDir::currentPath() + "/ignored");
         CHECK(ZT::LogStream::GetAsync(), "the log path's folder has no Synch: asynchronous");
@@ -267,7 +267,7 @@ TEST(RedirectStdOutErr, AppendsBothStreamsBehindATimeStampedStartLine)
     ASSERT_TRUE(dir.isValid());
     const QString name = dir.filePath("app");
     for (int run = 1; run <= 2; ++run) {
-        const std::string failure = RunForked([&]() -> std::string {
+        const std::string failure = RunInChild([&]() -> std::string {
             CommonUtils::RedirectStdOutErr(name);
             std::printf("out %d\n", run);
             std::fprintf(stderr, "err %d\n", run);
@@ -294,7 +294,7 @@ TEST(RedirectStdOutErr, RelativeNamesEmptyNamesAndUnopenableTargets)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string failure = RunForked([&]() -> std::string {
+    const std::string failure = RunInChild([&]() -> std::string {
         CHECK(::chdir(dir.path().toUtf8().constData()) == 0, "chdir");
         const FileId out = Identify(1);
         const FileId err = Identify(2);

@@ -19,32 +19,24 @@ inline bool IsChildProcess()
     return qEnvironmentVariableIsSet("BASE_UI_TEST_CHILD");
 }
 
-// Runs the current test again in a copy of this program placed in a fresh
-// temporary folder ("<tmp>/app", working folder "<tmp>/work"), so that its
-// application folder, log file, current folder and process-wide tables are its own.
-// Returns true in the parent, which then only checks the child's outcome;
-// returns false in the child, which runs the test body.
-//   TEST(Suite, Name) { if (base_ui_test::RunInOwnProcess()) return; ...body... }
-inline bool RunInOwnProcess()
+namespace detail {
+
+// Runs the current test again in a copy of this program at "<root>/<appFolder>"
+// (working folder "<root>/work") with env, and checks that it passed.
+inline void RunTestInCopy(const QTemporaryDir& root, const QString& appFolder, QProcessEnvironment env)
 {
-    if (IsChildProcess()) {
-        return false;
-    }
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString filter = QString("%1.%2").arg(info->test_suite_name(), info->name());
 
-    QTemporaryDir root;
     EXPECT_TRUE(root.isValid());
-    const QDir rootDir(root.path());
-    EXPECT_TRUE(rootDir.mkdir("app"));
-    EXPECT_TRUE(rootDir.mkdir("work"));
+    EXPECT_TRUE(QDir(root.path()).mkpath(appFolder));
+    EXPECT_TRUE(QDir(root.path()).mkpath("work"));
     const QString self = QCoreApplication::applicationFilePath();
-    const QString copy = root.path() + "/app/" + QFileInfo(self).fileName();
+    const QString copy = root.path() + "/" + appFolder + "/" + QFileInfo(self).fileName();
     EXPECT_TRUE(QFile::copy(self, copy)) << self.toStdString();
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("BASE_UI_TEST_CHILD", "1");
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(root.path() + "/work");
@@ -56,7 +48,44 @@ inline bool RunInOwnProcess()
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace detail
+
+// Runs the current test again in a copy of this program placed in a fresh
+// temporary folder ("<tmp>/app", working folder "<tmp>/work"), so that its
+// application folder, log file, current folder and process-wide tables are its own.
+// Returns true in the parent, which then only checks the child's outcome;
+// returns false in the child, which runs the test body.
+//   TEST(Suite, Name) { if (base_ui_test::RunInOwnProcess()) return; ...body... }
+inline bool RunInOwnProcess()
+{
+    if (IsChildProcess()) {
+        return false;
+    }
+    QTemporaryDir root;
+    detail::RunTestInCopy(root, "app", QProcessEnvironment::systemEnvironment());
     return true;
+}
+
+// As RunInOwnProcess, with the copy at "<tmp>/<appFolder>" and LC_ALL=C.UTF-8.
+// The child finds <tmp> in BASE_UI_TEST_ROOT (see ChildRoot).
+inline bool RunInAppFolder(const QString& appFolder)
+{
+    if (IsChildProcess()) {
+        return false;
+    }
+    QTemporaryDir root;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BASE_UI_TEST_ROOT", root.path());
+    env.insert("LC_ALL", "C.UTF-8");
+    detail::RunTestInCopy(root, appFolder, env);
+    return true;
+}
+
+inline QString ChildRoot()
+{
+    return qEnvironmentVariable("BASE_UI_TEST_ROOT");
 }
 
 // Folder of the product-text resource bundles built with the tests.

@@ -150,6 +150,17 @@ public:
 
     CFolvaneTreeProbe& probe() { return m_probe; }
 
+    // Makes the script's "tree" lines, for a dialog whose root level must see them.
+    static void makeTrees(PickerFixture& fixture, const QString& script)
+    {
+        for (const QString& raw : script.split(QLatin1Char('\n'))) {
+            QStringList words = raw.trimmed().split(QRegularExpression(QStringLiteral("\\s+")));
+            if (words.size() > 1 && words.takeFirst() == QLatin1String("tree")) {
+                fixture.makeTree(words);
+            }
+        }
+    }
+
     QString absolute(const QString& token) const
     {
         if (token == QLatin1String("/")) {
@@ -289,10 +300,12 @@ private:
                 ASSERT_NE(r, nullptr) << "no record for " << token.toStdString();
                 if (verb == QLatin1String("marks")) {
                     const QString got = n != nullptr ? markOf(n->bChecked, n->bPartial) : markOf(r->bChecked, r->bPartial);
-                    EXPECT_EQ(got, want) << token.toStdString();
-                    EXPECT_EQ(markOf(r->bChecked, r->bPartial), got) << "record and node differ: " << token.toStdString();
+                    EXPECT_EQ(got.toStdString(), want.toStdString()) << token.toStdString();
+                    EXPECT_EQ(markOf(r->bChecked, r->bPartial).toStdString(), got.toStdString())
+                        << "record and node differ: " << token.toStdString();
                 } else {
-                    EXPECT_EQ(typeName(n != nullptr ? n->eType : r->eType), want) << token.toStdString();
+                    EXPECT_EQ(typeName(n != nullptr ? n->eType : r->eType).toStdString(), want.toStdString())
+                        << token.toStdString();
                 }
             }
         } else if (verb == QLatin1String("summary")) {
@@ -304,13 +317,13 @@ private:
                 EXPECT_EQ(m_probe.childrenState(n), a.mid(colon + 1).toInt()) << a.toStdString();
             }
         } else if (verb == QLatin1String("rows")) {
-            EXPECT_EQ(rowsBelowData().join(QLatin1Char(' ')), args.join(QLatin1Char(' ')));
+            EXPECT_EQ(rowsBelowData().join(QLatin1Char(' ')).toStdString(), args.join(QLatin1Char(' ')).toStdString());
         } else if (verb == QLatin1String("ok")) {
             QStringList want;
             for (const QString& a : args) {
                 want << absolute(a);
             }
-            EXPECT_EQ(m_probe.ok().join(QLatin1Char('\n')), want.join(QLatin1Char('\n')));
+            EXPECT_EQ(m_probe.ok().join(QLatin1Char('\n')).toStdString(), want.join(QLatin1Char('\n')).toStdString());
         } else {
             FAIL() << "unknown step " << verb.toStdString();
         }

@@ -9,6 +9,7 @@ namespace {
 
 struct Scenario
 {
+    friend void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
     const char* name;
     int checkMode;
     bool multi;
@@ -191,7 +192,9 @@ const Scenario kScenarios[] = {
         expand .
         expand d
         check d/a.txt
+        marks /:p .:p d:p
         check d/b.txt
+        marks /:p .:p d:p
         summary d:0
         marks d:p
         ok d/a.txt d/b.txt
@@ -225,6 +228,7 @@ TEST_P(CheckScenario, Runs)
     PickerFixture fixture;
     ASSERT_TRUE(fixture.valid());
     const Scenario& scenario = GetParam();
+    PickerScript::makeTrees(fixture, QString::fromUtf8(scenario.script));
     std::unique_ptr<CFolvaneWidget> dialog = fixture.makeDialog(1, scenario.checkMode, scenario.multi);
     PickerScript script(fixture, *dialog);
     script.run(QString::fromUtf8(scenario.script));

@@ -190,6 +190,8 @@ TEST_F(LoadingTest, OneHundredEntriesInlineOneHundredAndOneInTheBackground)
 
     const int row101 = probe().rowOf(fixture.dataPath(QStringLiteral("f101")));
     TreeNode* node101 = probe().rows()[static_cast<std::size_t>(row101)];
+    TreeNode* data = script->node(QStringLiteral("."));
+    const std::size_t rowsBefore = probe().rows().size();
     probe().openOrClose(true, row101, 3);
     EXPECT_EQ(probe().entryCount(), 101);
     // Until the loader reports, the dialog is in its loading state.
@@ -201,11 +203,10 @@ TEST_F(LoadingTest, OneHundredEntriesInlineOneHundredAndOneInTheBackground)
     EXPECT_TRUE(probe().items()[3]->isLoading());
     EXPECT_EQ(loadingItems(), 1);
     EXPECT_TRUE(allControlsDisabled());
-    // Clicks that reach the dialog meanwhile change nothing.
-    const std::vector<TreeNode*> before = probe().rows();
+    // Clicks that reach the dialog meanwhile change nothing (the rows belong to the loader now).
     probe().setItemState(true, 1);
     probe().showHidden(true);
-    EXPECT_FALSE(script->node(QStringLiteral("."))->bChecked);
+    EXPECT_FALSE(data->bChecked);
     EXPECT_FALSE(probe().showHiddenFlag());
 
     ASSERT_TRUE(probe().waitLoaded());
@@ -216,7 +217,7 @@ TEST_F(LoadingTest, OneHundredEntriesInlineOneHundredAndOneInTheBackground)
     EXPECT_EQ(probe().loadThread()->GetState(), 2);
     EXPECT_EQ(script->rowsBelowData().size(), 98 + 2 + 99);
     EXPECT_EQ(probe().contentHeight(), static_cast<int>(probe().rows().size()) * 22);
-    EXPECT_GT(probe().rows().size(), before.size());
+    EXPECT_EQ(probe().rows().size(), rowsBefore + 99);
 }
 
 TEST_F(LoadingTest, WhatGoesToTheLoaderThread)
@@ -588,6 +589,9 @@ TEST_F(LoadingTest, LinkLoopsAndNamesThatAreNotUtf8)
     EXPECT_EQ(probe().rowOf(fixture.dataPath(QStringLiteral("ping"))), -1);
     EXPECT_EQ(probe().rowOf(fixture.dataPath(QStringLiteral("pong"))), -1);
     EXPECT_FALSE(script->node(QStringLiteral("loop"))->pChildren);
+    // Qt cannot name these to remove them.
+    EXPECT_EQ(unlink(badFile.constData()), 0);
+    EXPECT_EQ(rmdir((data + "/dir\xff").constData()), 0);
 }
 
 TEST_F(LoadingTest, FoldersThatCannotBeRead)

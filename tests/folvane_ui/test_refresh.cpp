@@ -10,8 +10,33 @@
 
 namespace {
 
+// Computer from the fixture's description file, where the share \\srv\data can be reached.
+class ShareShell : public platform::ShellNamespace
+{
+public:
+    explicit ShareShell(const QString& description) : m_description(description) {}
+    std::wstring ComputerName() const override { return L"Computer"; }
+    std::vector<platform::ShellItem> ComputerItems() const override
+    {
+        QFile file(m_description);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return platform::ParseComputerDescription(file.readAll().toStdString());
+    }
+    bool FolderExists(const std::wstring& path) const override
+    {
+        return QFileInfo(QString::fromStdWString(path)).isDir();
+    }
+    bool ShareExists(const std::wstring& path) const override { return path == L"\\\\srv\\data"; }
+
+private:
+    QString m_description;
+};
+
 struct Scenario
 {
+    friend void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
     const char* name;
     const char* script;
 };
@@ -177,7 +202,7 @@ const Scenario kScenarios[] = {
         marks d:x d/.h.txt:x
         ok d
         hidden on
-        marks d/.h.txt:- d:p
+        marks d/.h.txt:- d:- .:- /:-
         ok
      )"},
     {"a hidden folder expanded before hidden items were hidden comes back collapsed", R"(
@@ -221,6 +246,7 @@ TEST_P(RefreshScenario, Runs)
 {
     PickerFixture fixture;
     ASSERT_TRUE(fixture.valid());
+    PickerScript::makeTrees(fixture, QString::fromUtf8(GetParam().script));
     std::unique_ptr<CFolvaneWidget> dialog = fixture.makeDialog(1, CHECK_ALL);
     PickerScript script(fixture, *dialog);
     script.run(QString::fromUtf8(GetParam().script));
@@ -238,9 +264,10 @@ INSTANTIATE_TEST_SUITE_P(Refresh, RefreshScenario, ::testing::ValuesIn(kScenario
 class RefreshTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(fixture.valid()); }
+    // The dialog, once the tree it must see is there.
+    void open()
     {
-        ASSERT_TRUE(fixture.valid());
         dialog = fixture.makeDialog(1, CHECK_ALL);
         script = std::make_unique<PickerScript>(fixture, *dialog);
     }
@@ -262,6 +289,7 @@ protected:
 TEST_F(RefreshTest, AListingIsUnchangedUntilAnEntryComesGoesOrIsRenamed)
 {
     fixture.makeTree({"d/", "d/a.txt", "d/b.txt"});
+    open();
     script->run("expand .");
     TreeNode* d = script->node(QStringLiteral("d"));
     EXPECT_FALSE(probe().isListUnchanged(d)); // no listing cached yet
@@ -288,6 +316,7 @@ TEST_F(RefreshTest, AListingIsUnchangedUntilAnEntryComesGoesOrIsRenamed)
 TEST_F(RefreshTest, AChangedListingThatHoldsNothingEmptiesTheFolder)
 {
     fixture.makeTree({"d/", "d/a.txt", "d/s/", "d/s/b.txt"});
+    open();
     script->run(R"(
         expand .
         expand d
@@ -309,6 +338,7 @@ TEST_F(RefreshTest, AChangedListingThatHoldsNothingEmptiesTheFolder)
 TEST_F(RefreshTest, AFolderGoneWhenRefreshedStaysWithoutChildren)
 {
     fixture.makeTree({"d/", "d/a.txt"});
+    open();
     script->run(R"(
         expand .
         expand d
@@ -327,6 +357,7 @@ TEST_F(RefreshTest, AFolderGoneWhenRefreshedStaysWithoutChildren)
 TEST_F(RefreshTest, AStopRequestEndsARefreshAtOnce)
 {
     fixture.makeTree({"d/", "d/a.txt", "d/b.txt"});
+    open();
     script->run(R"(
         expand .
         expand d
@@ -349,8 +380,7 @@ TEST_F(RefreshTest, TheComputerRootMatchesItsRecordsByPath)
     QDir().mkpath(fixture.path(QStringLiteral("first")));
     QDir().mkpath(fixture.path(QStringLiteral("gone")));
     fixture.describeComputer({{QStringLiteral("Data"), fixture.data()}, {QStringLiteral("Gone"), fixture.path("gone")}});
-    dialog = fixture.makeDialog(1, CHECK_ALL);
-    script = std::make_unique<PickerScript>(fixture, *dialog);
+    open();
     script->run(R"(
         expand .
         expand d

@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace testing_support {
 
 inline std::string ProbePath()
@@ -40,13 +42,7 @@ inline std::string RunProgram(const std::string& program, const std::vector<std:
         ::_exit(127);
     }
     ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
+    const std::string out = ReadToEnd(fds[0]);
     int raw = 0;
     ::waitpid(pid, &raw, 0);
     *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -8,6 +8,7 @@
 #include "foundation/encoder.h"
 #include "foundation/exception.h"
 #include "foundation/filestream.h"
+#include "hex.h"
 #include "probe.h"
 #include "temp_dir.h"
 

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "byte_sink.h"
 #include "foundation/exception.h"
 #include "foundation/file.h"
 #include "foundation/filestream.h"
+#include "hex.h"
 #include "platform/textconv.h"
 #include "temp_dir.h"
 

@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "child_process.h"
 #include "foundation/log.h"
 #include "foundation/ztime.h"
 #include "platform/textconv.h"
+#include "support/child_process.h"
 #include "temp_dir.h"
 
 using testing_support::PathExists;

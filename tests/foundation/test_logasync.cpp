@@ -12,13 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "child_process.h"
 #include "foundation/file.h"
 #include "foundation/filepath.h"
 #include "foundation/log.h"
 #include "foundation/logasync.h"
 #include "foundation/logstream.h"
 #include "platform/textconv.h"
+#include "support/child_process.h"
 #include "temp_dir.h"
 
 using testing_support::PathExists;

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "child_process.h"
 #include "foundation/exception.h"
 #include "foundation/log.h"
 #include "foundation/logstream.h"
 #include "foundation/zstring.h"
 #include "platform/textconv.h"
+#include "support/child_process.h"
 #include "temp_dir.h"
 
 using testing_support::PathExists;

@@ -1,25 +1,10 @@
 // Byte forms of the platform's text conversions.
 #include <gtest/gtest.h>
 
+#include "hex.h"
 #include "platform/textconv.h"
 
-namespace {
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) {
-            out.push_back(' ');
-        }
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
-
-} // namespace
+using testing_support::Hex;
 
 TEST(TextConv, EncodesToUtf8AndUtf16Le)
 {
