@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "folvane_ui/netdriveinfo.h"
+#include "folvane_ui/rowwidthbound.h"
 #include "folvane_ui/treenode.h"
 #include "platform/registry.h"
 
@@ -152,6 +153,8 @@ private:
     bool stopRequested() const { return m_bStopRequested.load(); }
     // Takes what a load reads besides the tree, on the GUI thread, before it starts.
     void takeLoadSnapshot();
+    // CFolvaneItem::calcRowWidth of a node made by a load, skipping the layout for short names.
+    int rowWidthOf(const TreeNode* node) const;
 
     // Check states and the result.
     void setChildrenCheck(TreeNode* node, bool checked);
@@ -238,6 +241,7 @@ private:
     std::atomic<bool> m_bStopRequested{false};
     // The font a load measures rows with, a copy of its own taken on the GUI thread.
     QFont m_fontLoad;
+    CRowWidthBound m_rowWidthBound; // of m_fontLoad
     // The Desktop's name in this dialog's own string table, taken when it was loaded,
     // so a load never reads the process-wide pool that a later dialog may reload.
     QString m_strDesktopName;

@@ -27,6 +27,16 @@ void CFolvaneWidget::takeLoadSnapshot()
     QFont font;
     font.fromString(this->font().toString());
     m_fontLoad = font;
+    m_rowWidthBound.setFont(m_fontLoad);
+}
+
+int CFolvaneWidget::rowWidthOf(const TreeNode* node) const
+{
+    // The widest layout adds 85 pixels and 21 per level to the name.
+    if (m_rowWidthBound.fits(node->strName, kRowWidth - 85 - 21 * node->nDepth)) {
+        return kRowWidth;
+    }
+    return CFolvaneItem::calcRowWidth(node, m_nMultiSelect, m_nCheckMode, m_fontLoad);
 }
 
 bool CFolvaneWidget::passesSuffixFilter(const QFileInfo& entry) const
@@ -97,7 +107,7 @@ void CFolvaneWidget::loadChildren(TreeNode* node)
         child->eType = type;
         child->bChecked = node->bChecked;
         child->bHidden = entry.isHidden();
-        child->nRowWidth = CFolvaneItem::calcRowWidth(child.get(), m_nMultiSelect, m_nCheckMode, m_fontLoad);
+        child->nRowWidth = rowWidthOf(child.get());
 
         auto childRecord = std::make_unique<TreeRecord>();
         childRecord->strName = child->strName;

@@ -106,7 +106,7 @@ std::unique_ptr<TreeNode> CFolvaneWidget::nodeFromRecord(TreeRecord* record, Tre
     node->pRecord = record;
     node->pParent = parent;
     node->nDepth = parent->nDepth + 1;
-    node->nRowWidth = CFolvaneItem::calcRowWidth(node.get(), m_nMultiSelect, m_nCheckMode, m_fontLoad);
+    node->nRowWidth = rowWidthOf(node.get());
     return node;
 }
 
@@ -230,7 +230,7 @@ void CFolvaneWidget::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
                 child->eType = NODE_UNSET;
             }
             child->bHidden = entry.isHidden();
-            child->nRowWidth = CFolvaneItem::calcRowWidth(child.get(), m_nMultiSelect, m_nCheckMode, m_fontLoad);
+            child->nRowWidth = rowWidthOf(child.get());
             auto childRecord = std::make_unique<TreeRecord>();
             childRecord->strName = child->strName;
             childRecord->strPath = child->strPath;
@@ -337,7 +337,7 @@ void CFolvaneWidget::refreshRootInto(TreeNode* root, std::vector<TreeNode*>* row
                 child->eType = NODE_UNSET;
             }
         }
-        child->nRowWidth = CFolvaneItem::calcRowWidth(child.get(), m_nMultiSelect, m_nCheckMode, m_fontLoad);
+        child->nRowWidth = rowWidthOf(child.get());
         auto childRecord = std::make_unique<TreeRecord>();
         childRecord->strName = child->strName;
         childRecord->strPath = child->strPath;

@@ -18,6 +18,7 @@
 #include "base_ui/controls/commonbutton.h"
 #include "base_ui/controls/indexcheckbutton.h"
 #include "folvane_ui/cfvtipsdialog.h"
+#include "folvane_ui/rowwidthbound.h"
 #include "pickerfixture.h"
 #include "unprivileged.h"
 
@@ -668,6 +669,63 @@ TEST_F(LoadingTest, FoldersFilledAndRemovedWhileTheyLoad)
             fixture.remove(QStringLiteral("busy"));
         }
     }
+}
+
+// Rows made by a load have exactly the widths the row widget computes, long and
+// non-ASCII names included; the short cut for short names never changes a width.
+TEST_F(LoadingTest, RowWidthsAreTheRowWidgetsOwn)
+{
+    const QString longName = QString(120, QLatin1Char('W')) + QStringLiteral(".txt");
+    const QString nearLimit = QString(40, QLatin1Char('m'));
+    fixture.makeTree({"d/", "d/a.txt", "d/" + longName, "d/" + nearLimit, QStringLiteral("d/\u00e9t\u00e9 \u65e5\u672c.txt"),
+                      "d/AVAVAVAVAVAVAVAVAVAV.txt"});
+    for (const int mode : {CHECK_FILE_ONLY, CHECK_DIR_ONLY, CHECK_ALL}) {
+        open(1, mode);
+        run(R"(
+            expand .
+            expand d
+        )");
+        TreeNode* d = script->node(QStringLiteral("d"));
+        ASSERT_TRUE(d->pChildren);
+        EXPECT_EQ(d->pChildren->size(), 5u);
+        bool wide = false;
+        for (const auto& child : *d->pChildren) {
+            EXPECT_EQ(child->nRowWidth, CFolvaneItem::calcRowWidth(child.get(), 1, mode, dialog->font()))
+                << child->strName.toStdString();
+            wide = wide || child->nRowWidth > 485;
+        }
+        EXPECT_TRUE(wide);
+    }
+
+    CRowWidthBound bound;
+    const QFont font = dialog->font();
+    bound.setFont(font);
+    QStringList names = {QStringLiteral("000123-entry.txt"), QStringLiteral("AV"), QStringLiteral("To.Wa.Yo"),
+                         QStringLiteral("office ffi fl"), QStringLiteral("LTLTLTLT"), QStringLiteral("j_j_j_j")};
+    for (int c = 0x20; c <= 0x7E; ++c) {
+        for (const int n : {1, 5, 17, 33, 45, 57, 80}) {
+            names << QString(n, QChar(c));
+        }
+        names << QString(QChar(c)) + QStringLiteral("AVfiWj") + QString(QChar(c));
+    }
+    int shortCuts = 0;
+    for (const QString& name : names) {
+        for (int depth = 0; depth <= 16; ++depth) {
+            TreeNode node;
+            node.strName = name;
+            node.nDepth = depth;
+            node.eType = NODE_FILE;
+            if (bound.fits(name, 485 - 85 - 21 * depth)) {
+                ++shortCuts;
+                EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, 1, CHECK_ALL, font), 485) << name.toStdString() << " @" << depth;
+                EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, 0, CHECK_ALL, font), 485) << name.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(shortCuts, names.size() * 5); // most short names take the short cut
+    EXPECT_TRUE(bound.fits(QStringLiteral("000123-entry.txt"), 400));
+    EXPECT_FALSE(bound.fits(QStringLiteral("\u00e9"), 400)); // not ASCII: measured
+    EXPECT_FALSE(CRowWidthBound().fits(QStringLiteral("a"), 400)); // no font yet
 }
 
 TEST_F(LoadingTest, HelpersWithoutACaller)

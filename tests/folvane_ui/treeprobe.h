@@ -3,6 +3,8 @@
 // and benchmarks of loading, checking and refreshing.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QStringList>
 #include <vector>
 
@@ -40,7 +42,12 @@ public:
         QElapsedTimer timer;
         timer.start();
         while (m_dialog.m_bLoading && timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // Sleeps until the report (or a poll) arrives instead of spinning beside the loader.
+            QEventLoop loop;
+            QObject::connect(&m_dialog, &CFolvaneWidget::sig_addFininsh, &loop, &QEventLoop::quit,
+                             Qt::QueuedConnection);
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
         }
         return !m_dialog.m_bLoading;
     }
