@@ -125,10 +125,22 @@ void Floor(benchmark::State& state, const std::string& kind)
     state.counters["entries"] = count;
 }
 
-void ExpandFiles(benchmark::State& state) { Expand(state, "files"); }
-void FloorFiles(benchmark::State& state) { Floor(state, "files"); }
-void ExpandDirs(benchmark::State& state) { Expand(state, "dirs"); }
-void FloorDirs(benchmark::State& state) { Floor(state, "dirs"); }
+void ExpandFiles(benchmark::State& state)
+{
+    Expand(state, "files");
+}
+void FloorFiles(benchmark::State& state)
+{
+    Floor(state, "files");
+}
+void ExpandDirs(benchmark::State& state)
+{
+    Expand(state, "dirs");
+}
+void FloorDirs(benchmark::State& state)
+{
+    Floor(state, "dirs");
+}
 
 // The second expansion of an unchanged folder: one comparison listing, nodes from the records.
 void RefreshFiles(benchmark::State& state)
@@ -199,7 +211,8 @@ int main(int argc, char** argv)
     QDir().mkpath(root.path() + QStringLiteral("/data"));
     QDir().mkpath(root.path() + QStringLiteral("/home"));
     QDir().mkpath(root.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(root.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile computer(root.path() + QStringLiteral("/computer.txt"));
     computer.open(QIODevice::WriteOnly);
     computer.write("Data\t" + QFile::encodeName(root.path()) + "/data\n");

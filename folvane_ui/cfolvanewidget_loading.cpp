@@ -235,9 +235,10 @@ void CFolvaneWidget::slt_openOrCloseDir(bool open, int row, int itemIndex)
 
 void CFolvaneWidget::startBackgroundLoad(TreeNode* node)
 {
-    CFolvaneItem* item = (m_nLoadingItemIndex >= 0 && m_nLoadingItemIndex < static_cast<int>(m_vecItems.size()))
-                             ? m_vecItems[static_cast<std::size_t>(m_nLoadingItemIndex)]
-                             : nullptr;
+    CFolvaneItem* item =
+        (m_nLoadingItemIndex >= 0 && m_nLoadingItemIndex < static_cast<int>(m_vecItems.size()))
+            ? m_vecItems[static_cast<std::size_t>(m_nLoadingItemIndex)]
+            : nullptr;
     m_bLoading = true;
     setLoadingState(true);
     if (item != nullptr) {
@@ -450,8 +451,8 @@ void CFolvaneWidget::loadRootFolderAt(const QString& path)
         auto node = std::make_unique<TreeNode>();
         node->strName = entry.fileName();
         node->strPath = entry.filePath();
-        node->eType = entry.isDir() ? (isDirEmpty(node->strPath, m_nShowFiles) ? NODE_EMPTY_DIR : NODE_DIR)
-                                    : NODE_FILE;
+        node->eType =
+            entry.isDir() ? (isDirEmpty(node->strPath, m_nShowFiles) ? NODE_EMPTY_DIR : NODE_DIR) : NODE_FILE;
         node->bHidden = entry.isHidden();
         node->pOwnedRecord = std::make_unique<TreeRecord>();
         node->pOwnedRecord->strName = node->strName;

@@ -38,7 +38,8 @@ inline bool holdsNothing(const QFileInfoList& entries)
     if (entries.isEmpty()) {
         return true;
     }
-    return entries.size() == 2 && (isDotOrDotDot(entries.at(0).fileName()) || isDotOrDotDot(entries.at(1).fileName()));
+    return entries.size() == 2 &&
+           (isDotOrDotDot(entries.at(0).fileName()) || isDotOrDotDot(entries.at(1).fileName()));
 }
 
 } // namespace folvane

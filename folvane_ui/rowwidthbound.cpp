@@ -18,7 +18,8 @@ void CRowWidthBound::setFont(const QFont& font)
         const QRectF ink = metrics.boundingRect(ch);
         const qreal extent = std::max(metrics.horizontalAdvance(ch), ink.right());
         m_extent[static_cast<std::size_t>(c - kFirst)] = static_cast<int>(std::ceil(extent));
-        m_nLeftOverhang = std::max(m_nLeftOverhang, static_cast<int>(std::ceil(std::max<qreal>(0, -ink.left()))));
+        m_nLeftOverhang =
+            std::max(m_nLeftOverhang, static_cast<int>(std::ceil(std::max<qreal>(0, -ink.left()))));
     }
     m_strFont = key;
     m_bValid = true;

@@ -40,12 +40,6 @@ void AppendUtf8(std::string* out, char32_t cp)
     }
 }
 
-void AppendUnit(std::string* out, std::uint32_t unit)
-{
-    out->push_back(static_cast<char>(unit & 0xFF));
-    out->push_back(static_cast<char>((unit >> 8) & 0xFF));
-}
-
 // The environment's locale, made once; the process's own setlocale is not touched.
 locale_t EnvironmentLocale()
 {
@@ -133,17 +127,24 @@ std::string WideToUtf16Le(const wchar_t* text, std::size_t count)
     if (!text) {
         return out;
     }
-    out.reserve(count * 2);
+    // Every log line passes here: write into a sized buffer, not byte by byte.
+    out.resize(count * 4);
+    char* p = &out[0];
+    const auto put = [&p](std::uint32_t unit) {
+        *p++ = static_cast<char>(unit & 0xFF);
+        *p++ = static_cast<char>((unit >> 8) & 0xFF);
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const char32_t cp = Sanitize(text[i]);
         if (cp >= 0x10000) {
             const std::uint32_t v = cp - 0x10000;
-            AppendUnit(&out, 0xD800 + (v >> 10));
-            AppendUnit(&out, 0xDC00 + (v & 0x3FF));
+            put(0xD800 + (v >> 10));
+            put(0xDC00 + (v & 0x3FF));
         } else {
-            AppendUnit(&out, cp);
+            put(cp);
         }
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
     return out;
 }
 

@@ -220,7 +220,8 @@ public:
         }
         const std::vector<TreeNode*>& rows = m_probe.rows();
         const int depth = rows[static_cast<std::size_t>(at)]->nDepth;
-        for (std::size_t i = static_cast<std::size_t>(at) + 1; i < rows.size() && rows[i]->nDepth > depth; ++i) {
+        for (std::size_t i = static_cast<std::size_t>(at) + 1; i < rows.size() && rows[i]->nDepth > depth;
+             ++i) {
             out << rows[i]->strPath.mid(m_fixture.data().size() + 1);
         }
         return out;
@@ -299,7 +300,8 @@ private:
                 const TreeRecord* r = n != nullptr ? n->pRecord : record(token);
                 ASSERT_NE(r, nullptr) << "no record for " << token.toStdString();
                 if (verb == QLatin1String("marks")) {
-                    const QString got = n != nullptr ? markOf(n->bChecked, n->bPartial) : markOf(r->bChecked, r->bPartial);
+                    const QString got =
+                        n != nullptr ? markOf(n->bChecked, n->bPartial) : markOf(r->bChecked, r->bPartial);
                     EXPECT_EQ(got.toStdString(), want.toStdString()) << token.toStdString();
                     EXPECT_EQ(markOf(r->bChecked, r->bPartial).toStdString(), got.toStdString())
                         << "record and node differ: " << token.toStdString();
@@ -317,13 +319,15 @@ private:
                 EXPECT_EQ(m_probe.childrenState(n), a.mid(colon + 1).toInt()) << a.toStdString();
             }
         } else if (verb == QLatin1String("rows")) {
-            EXPECT_EQ(rowsBelowData().join(QLatin1Char(' ')).toStdString(), args.join(QLatin1Char(' ')).toStdString());
+            EXPECT_EQ(rowsBelowData().join(QLatin1Char(' ')).toStdString(),
+                      args.join(QLatin1Char(' ')).toStdString());
         } else if (verb == QLatin1String("ok")) {
             QStringList want;
             for (const QString& a : args) {
                 want << absolute(a);
             }
-            EXPECT_EQ(m_probe.ok().join(QLatin1Char('\n')).toStdString(), want.join(QLatin1Char('\n')).toStdString());
+            EXPECT_EQ(m_probe.ok().join(QLatin1Char('\n')).toStdString(),
+                      want.join(QLatin1Char('\n')).toStdString());
         } else {
             FAIL() << "unknown step " << verb.toStdString();
         }

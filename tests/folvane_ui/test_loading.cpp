@@ -426,6 +426,33 @@ TEST_F(LoadingTest, TheComputerRootCollapsesAndExpands)
     EXPECT_NE(probe().root()->eType, NODE_EMPTY_DIR);
 }
 
+// With more than 100 loaded records below it, Computer itself is refreshed on
+// the loader thread, root level enumeration included.
+TEST_F(LoadingTest, TheComputerRootRefreshesOnTheLoaderThread)
+{
+    files(QStringLiteral("many"), 150);
+    open();
+    run(R"(
+        expand .
+        expand many
+        check many/f00007.txt
+    )");
+    const QStringList before = script->rowsBelowData();
+    QDir().mkpath(fixture.path(QStringLiteral("second")));
+    fixture.describeComputer(
+        {{QStringLiteral("Second"), fixture.path("second")}, {QStringLiteral("Data"), fixture.data()}});
+    probe().openOrClose(false, 0);
+    probe().openOrClose(true, 0);
+    EXPECT_TRUE(probe().loading());
+    ASSERT_TRUE(probe().waitLoaded());
+    EXPECT_EQ(script->rowsBelowData(), before);
+    EXPECT_EQ(probe().rows()[1]->strPath, fixture.path("second"));
+    run(R"(
+        marks /:p .:p many:p many/f00007.txt:x many/f00008.txt:-
+        ok many/f00007.txt
+    )");
+}
+
 // The stop request ends a listing before its next entry, and what was made stays.
 TEST_F(LoadingTest, AStopRequestEndsAListing)
 {
@@ -598,7 +625,8 @@ TEST_F(LoadingTest, LinkLoopsAndNamesThatAreNotUtf8)
 TEST_F(LoadingTest, FoldersThatCannotBeRead)
 {
     RunUnprivileged([this] {
-        fixture.makeTree({"locked/", "locked/a.txt", "xonly/", "xonly/b.txt", "later/", "later/c.txt", "v.txt"});
+        fixture.makeTree(
+            {"locked/", "locked/a.txt", "xonly/", "xonly/b.txt", "later/", "later/c.txt", "v.txt"});
         const QByteArray data = QFile::encodeName(fixture.data());
         ASSERT_EQ(chmod((data + "/locked").constData(), 0), 0);
         ASSERT_EQ(chmod((data + "/xonly").constData(), 0100), 0);
@@ -645,7 +673,8 @@ TEST_F(LoadingTest, FoldersFilledAndRemovedWhileTheyLoad)
                 QDir(fixture.dataPath(QStringLiteral("busy"))).removeRecursively();
             } else {
                 for (int i = 0; i < 300; ++i) {
-                    QFile f(fixture.dataPath(QStringLiteral("busy/new%1.txt").arg(i, 3, 10, QLatin1Char('0'))));
+                    QFile f(
+                        fixture.dataPath(QStringLiteral("busy/new%1.txt").arg(i, 3, 10, QLatin1Char('0'))));
                     f.open(QIODevice::WriteOnly);
                 }
             }
@@ -677,8 +706,8 @@ TEST_F(LoadingTest, RowWidthsAreTheRowWidgetsOwn)
 {
     const QString longName = QString(120, QLatin1Char('W')) + QStringLiteral(".txt");
     const QString nearLimit = QString(40, QLatin1Char('m'));
-    fixture.makeTree({"d/", "d/a.txt", "d/" + longName, "d/" + nearLimit, QStringLiteral("d/\u00e9t\u00e9 \u65e5\u672c.txt"),
-                      "d/AVAVAVAVAVAVAVAVAVAV.txt"});
+    fixture.makeTree({"d/", "d/a.txt", "d/" + longName, "d/" + nearLimit,
+                      QStringLiteral("d/\u00e9t\u00e9 \u65e5\u672c.txt"), "d/AVAVAVAVAVAVAVAVAVAV.txt"});
     for (const int mode : {CHECK_FILE_ONLY, CHECK_DIR_ONLY, CHECK_ALL}) {
         open(1, mode);
         run(R"(
@@ -700,8 +729,9 @@ TEST_F(LoadingTest, RowWidthsAreTheRowWidgetsOwn)
     CRowWidthBound bound;
     const QFont font = dialog->font();
     bound.setFont(font);
-    QStringList names = {QStringLiteral("000123-entry.txt"), QStringLiteral("AV"), QStringLiteral("To.Wa.Yo"),
-                         QStringLiteral("office ffi fl"), QStringLiteral("LTLTLTLT"), QStringLiteral("j_j_j_j")};
+    QStringList names = {QStringLiteral("000123-entry.txt"), QStringLiteral("AV"),
+                         QStringLiteral("To.Wa.Yo"),         QStringLiteral("office ffi fl"),
+                         QStringLiteral("LTLTLTLT"),         QStringLiteral("j_j_j_j")};
     for (int c = 0x20; c <= 0x7E; ++c) {
         for (const int n : {1, 5, 17, 33, 45, 57, 80}) {
             names << QString(n, QChar(c));
@@ -717,14 +747,15 @@ TEST_F(LoadingTest, RowWidthsAreTheRowWidgetsOwn)
             node.eType = NODE_FILE;
             if (bound.fits(name, 485 - 85 - 21 * depth)) {
                 ++shortCuts;
-                EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, 1, CHECK_ALL, font), 485) << name.toStdString() << " @" << depth;
+                EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, 1, CHECK_ALL, font), 485)
+                    << name.toStdString() << " @" << depth;
                 EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, 0, CHECK_ALL, font), 485) << name.toStdString();
             }
         }
     }
     EXPECT_GT(shortCuts, names.size() * 5); // most short names take the short cut
     EXPECT_TRUE(bound.fits(QStringLiteral("000123-entry.txt"), 400));
-    EXPECT_FALSE(bound.fits(QStringLiteral("\u00e9"), 400)); // not ASCII: measured
+    EXPECT_FALSE(bound.fits(QStringLiteral("\u00e9"), 400));       // not ASCII: measured
     EXPECT_FALSE(CRowWidthBound().fits(QStringLiteral("a"), 400)); // no font yet
 }
 

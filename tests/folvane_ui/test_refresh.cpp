@@ -300,9 +300,11 @@ TEST_F(RefreshTest, AListingIsUnchangedUntilAnEntryComesGoesOrIsRenamed)
     f.write("more"); // sizes and dates are not compared
     f.close();
     EXPECT_TRUE(probe().isListUnchanged(d));
-    ASSERT_TRUE(QFile::rename(fixture.dataPath(QStringLiteral("d/a.txt")), fixture.dataPath(QStringLiteral("d/c.txt"))));
+    ASSERT_TRUE(QFile::rename(fixture.dataPath(QStringLiteral("d/a.txt")),
+                              fixture.dataPath(QStringLiteral("d/c.txt"))));
     EXPECT_FALSE(probe().isListUnchanged(d));
-    ASSERT_TRUE(QFile::rename(fixture.dataPath(QStringLiteral("d/c.txt")), fixture.dataPath(QStringLiteral("d/a.txt"))));
+    ASSERT_TRUE(QFile::rename(fixture.dataPath(QStringLiteral("d/c.txt")),
+                              fixture.dataPath(QStringLiteral("d/a.txt"))));
     EXPECT_TRUE(probe().isListUnchanged(d));
     fixture.touch(QStringLiteral("d/.new"));
     EXPECT_FALSE(probe().isListUnchanged(d)); // hidden entries are listed too
@@ -379,7 +381,8 @@ TEST_F(RefreshTest, TheComputerRootMatchesItsRecordsByPath)
     fixture.makeTree({"d/", "d/a.txt"});
     QDir().mkpath(fixture.path(QStringLiteral("first")));
     QDir().mkpath(fixture.path(QStringLiteral("gone")));
-    fixture.describeComputer({{QStringLiteral("Data"), fixture.data()}, {QStringLiteral("Gone"), fixture.path("gone")}});
+    fixture.describeComputer(
+        {{QStringLiteral("Data"), fixture.data()}, {QStringLiteral("Gone"), fixture.path("gone")}});
     open();
     script->run(R"(
         expand .
@@ -396,7 +399,8 @@ TEST_F(RefreshTest, TheComputerRootMatchesItsRecordsByPath)
     probe().openOrClose(true, 0);
     EXPECT_EQ(rowPaths(), before);
 
-    fixture.describeComputer({{QStringLiteral("First"), fixture.path("first")}, {QStringLiteral("Data"), fixture.data()}});
+    fixture.describeComputer(
+        {{QStringLiteral("First"), fixture.path("first")}, {QStringLiteral("Data"), fixture.data()}});
     QFile registry(fixture.path(QStringLiteral("registry.ini")));
     ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
     registry.write("[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\nRemotePath=\\\\srv\\data\n");

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <vector>
 
 #include "folvane_ui/cfolvaneitem.h"
@@ -23,7 +23,10 @@ public:
     void initRoots() { m_dialog.initRoots(); }
 
     // The slots, as the row widgets and the operation bar reach them.
-    void openOrClose(bool open, int row, int itemIndex = 0) { m_dialog.slt_openOrCloseDir(open, row, itemIndex); }
+    void openOrClose(bool open, int row, int itemIndex = 0)
+    {
+        m_dialog.slt_openOrCloseDir(open, row, itemIndex);
+    }
     void setItemState(bool checked, int row) { m_dialog.slt_setItemState(checked, row); }
     void showHidden(bool show) { m_dialog.slt_showHideFiles(show); }
     void selectRow(int row) { m_dialog.slt_getSinglePath(row); }

@@ -32,8 +32,9 @@ inline void RunUnprivileged(const std::function<void()>& body)
     env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), filter});
+    process.start(setpriv,
+                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                   QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), filter});
     ASSERT_TRUE(process.waitForFinished(120000)) << "the unprivileged run did not end";
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
