@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real folvane-host on an X server with xdotool.
 #   picker.sh HOST ARTEFACT_DIR SCENARIO
-# Scenarios: shown-cancel, title-close, escape, window-title, ok-checked.
+# Scenarios: shown-cancel, title-close, escape, window-title, ok-checked, scroll.
 # Run it under xvfb-run -a -s "-screen 0 1920x1080x24"; it describes Computer
 # and the registry in its own temporary folder and saves a screenshot of each
 # state into ARTEFACT_DIR.
@@ -33,6 +33,13 @@ mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$TMP/data/sub"
 chmod 700 "$XDG_RUNTIME_DIR"
 : > "$TMP/data/a.txt"
 printf 'Data\t%s\n' "$TMP/data" > "$TMP/computer.txt"
+if [ "$SCENARIO" = scroll ]; then
+  # A root level far longer than the view: 60 more folders, then the Desktop.
+  for i in $(seq -w 1 60); do
+    mkdir -p "$TMP/many/f$i"
+    printf 'Folder %s\t%s\n' "$i" "$TMP/many/f$i" >> "$TMP/computer.txt"
+  done
+fi
 : > "$TMP/registry.ini"
 export ZT_SHELL_COMPUTER=$TMP/computer.txt ZT_REGISTRY=$TMP/registry.ini
 export LC_ALL=${LC_ALL:-C.UTF-8} QT_QPA_PLATFORM=xcb
@@ -135,6 +142,40 @@ case "$SCENARIO" in
     wait_host || fail "the host did not end"
     [ "$HOST_STATUS" = 0 ] || { cat "$TMP/err" >&2; fail "exit status $HOST_STATUS, expected 0 (accepted)"; }
     [ "$(cat "$TMP/out")" = "$TMP/data" ] || fail "printed '$(cat "$TMP/out")', expected $TMP/data"
+    ;;
+  scroll)
+    # What the view shows, as a checksum of its pixels.
+    view_sum() {
+      import -window root -crop 485x440+711+314 +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+    }
+    before=$(view_sum)
+    xdotool mousemove --window "$WID" 250 200
+    sleep 0.2
+    xdotool click --repeat 5 --delay 50 5 # wheel down
+    sleep 0.5
+    shot wheel
+    after_wheel=$(view_sum)
+    [ "$before" != "$after_wheel" ] || fail "the wheel did not scroll the rows"
+    # Drag the thumb (10 px wide at x 488; after the wheel it spans about y 80..220) to the very bottom.
+    xdotool mousemove --window "$WID" 493 150
+    sleep 0.2
+    xdotool mousedown 1
+    for y in 100 200 300 400 470 500; do
+      xdotool mousemove --window "$WID" 493 "$y"
+      sleep 0.1
+    done
+    xdotool mouseup 1
+    sleep 0.5
+    shot thumb-bottom
+    [ "$after_wheel" != "$(view_sum)" ] || fail "dragging the thumb did not scroll the rows"
+    # The last row (the Desktop) now stands at the bottom of the view (rows 22 px, view 30..470).
+    click "$WID" 70 459
+    sleep 0.3
+    shot last-checked
+    click "$WID" 450 491
+    wait_host || fail "the host did not end"
+    [ "$HOST_STATUS" = 0 ] || { cat "$TMP/err" >&2; fail "exit status $HOST_STATUS, expected 0 (accepted)"; }
+    [ "$(cat "$TMP/out")" = "$HOME/Desktop" ] || fail "printed '$(cat "$TMP/out")', expected $HOME/Desktop"
     ;;
   *) fail "unknown scenario" ;;
 esac
