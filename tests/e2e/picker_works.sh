@@ -36,6 +36,8 @@ printf 'Data\t%s\n' "$TMP/data" > "$TMP/computer.txt"
 : > "$TMP/registry.ini"
 export ZT_SHELL_COMPUTER=$TMP/computer.txt ZT_REGISTRY=$TMP/registry.ini
 export LC_ALL=${LC_ALL:-C.UTF-8} QT_QPA_PLATFORM=xcb
+# The picker paints with the raster engine; Xvfb's GLX would only load Mesa, which keeps memory at exit.
+export QT_XCB_GL_INTEGRATION=none
 unset SESSION_MANAGER
 
 shot() { # state name
