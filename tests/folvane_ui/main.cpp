@@ -39,7 +39,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("LC_ALL"))
         qputenv("LC_ALL", "C.UTF-8");
 
-    QTemporaryDir root(QDir::tempPath() + "/folvane-ui-tests-XXXXXX");
+    // Static, so that it is removed also when a scenario ends its process with exit().
+    static QTemporaryDir root(QDir::tempPath() + "/folvane-ui-tests-XXXXXX");
     if (!root.isValid())
         return 2;
     const QString base = root.path();
