@@ -1,6 +1,7 @@
 #include "folvane_ui/cfolvaneitem.h"
 
 #include <QApplication>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QIcon>
@@ -22,6 +23,19 @@ constexpr int kRowHeight = 22;
 QString plainToolTip(const QString& text)
 {
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+// One provider for all row widgets alive: it keeps the standard icons it has
+// made, so each is made once instead of once per row widget.
+std::shared_ptr<QFileIconProvider> sharedIconProvider()
+{
+    static std::weak_ptr<QFileIconProvider> s_shared;
+    std::shared_ptr<QFileIconProvider> provider = s_shared.lock();
+    if (!provider) {
+        provider = std::make_shared<QFileIconProvider>();
+        s_shared = provider;
+    }
+    return provider;
 }
 
 void fillRect(QPainter& painter, const QRect& rect, const QColor& color)
@@ -65,7 +79,8 @@ void CFolvaneItem::initPixmaps()
     m_font = QApplication::font();
     m_font.setPixelSize(12);
 
-    m_pixComputer = m_iconProvider.icon(QFileIconProvider::Computer).pixmap(16, 16);
+    m_pIconProvider = sharedIconProvider();
+    m_pixComputer = m_pIconProvider->icon(QFileIconProvider::Computer).pixmap(16, 16);
 }
 
 bool CFolvaneItem::hasCheckPlace() const
@@ -118,7 +133,7 @@ void CFolvaneItem::setNode(TreeNode* node, int row)
             node->bIconLooked = true;
             const QFileInfo info(node->strPath);
             if (info.exists()) {
-                const QIcon icon = m_iconProvider.icon(info);
+                const QIcon icon = m_pIconProvider->icon(info);
                 if (!icon.isNull()) {
                     node->pixIcon = icon.pixmap(16, 16, QIcon::Normal, QIcon::Off);
                 }

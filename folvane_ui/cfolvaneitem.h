@@ -2,7 +2,6 @@
 // One 485 x 22 tree row: expander, tri-state check box, icon and name. The
 // dialog reuses 21 of them for any number of rows; a row keeps only copies of
 // the node it shows and reports clicks by row index.
-#include <QFileIconProvider>
 #include <QFont>
 #include <QPixmap>
 #include <QRect>
@@ -10,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+class QFileIconProvider;
 class QLabel;
 class QMovie;
 struct TreeNode;
@@ -111,5 +111,5 @@ private:
     std::unique_ptr<QMovie> m_pLoadingMovie;
     int m_nIndex = 0;
     bool m_bDisabled = false;
-    QFileIconProvider m_iconProvider;
+    std::shared_ptr<QFileIconProvider> m_pIconProvider; // shared by the row widgets
 };
