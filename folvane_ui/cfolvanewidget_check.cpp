@@ -13,17 +13,6 @@ enum ChildrenState
     kMixed = 2
 };
 
-// Every mark is written to the node and to its record alike.
-void setMarks(TreeNode* node, bool checked, bool partial)
-{
-    node->bChecked = checked;
-    node->bPartial = partial;
-    if (node->pRecord != nullptr) {
-        node->pRecord->bChecked = checked;
-        node->pRecord->bPartial = partial;
-    }
-}
-
 } // namespace
 
 void CFolvaneWidget::slt_setItemState(bool checked, int row)
@@ -32,7 +21,7 @@ void CFolvaneWidget::slt_setItemState(bool checked, int row)
         return;
     }
     TreeNode* node = m_vecVisibleNodes[static_cast<std::size_t>(row)];
-    setMarks(node, checked, false);
+    node->setMarks(checked, false);
     setParentsCheck(node, checked);
     setChildrenCheck(node, checked);
     updateItems();
@@ -44,7 +33,7 @@ void CFolvaneWidget::setChildrenCheck(TreeNode* node, bool checked)
         return;
     }
     for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
-        setMarks(child.get(), checked, false);
+        child->setMarks(checked, false);
         if (child->eType == NODE_DIR && child->pChildren) {
             setChildrenCheck(child.get(), checked);
         }
@@ -54,7 +43,7 @@ void CFolvaneWidget::setChildrenCheck(TreeNode* node, bool checked)
 void CFolvaneWidget::setParentsCheck(TreeNode* node, bool checked)
 {
     for (TreeNode* up = node->pParent; up != nullptr; up = up->pParent) {
-        setMarks(up, false, checked ? true : hasCheckedChild(up));
+        up->setMarks(false, checked ? true : hasCheckedChild(up));
     }
 }
 
@@ -122,13 +111,13 @@ void CFolvaneWidget::updateNodeState(TreeNode* node)
     }
     switch (getChildrenState(node)) {
     case kAll:
-        setMarks(node, node->bChecked, !node->bChecked);
+        node->setMarks(node->bChecked, !node->bChecked);
         break;
     case kNone:
-        setMarks(node, false, false);
+        node->setMarks(false, false);
         break;
     default:
-        setMarks(node, node->bChecked, true);
+        node->setMarks(node->bChecked, true);
         break;
     }
 }
@@ -138,13 +127,13 @@ void CFolvaneWidget::updateParentsState(TreeNode* node)
     for (TreeNode* up = node; up != nullptr; up = up->pParent) {
         switch (getChildrenState(up)) {
         case kAll:
-            setMarks(up, up->bChecked, !up->bChecked);
+            up->setMarks(up->bChecked, !up->bChecked);
             break;
         case kNone:
-            setMarks(up, false, false);
+            up->setMarks(false, false);
             break;
         default:
-            setMarks(up, false, true);
+            up->setMarks(false, true);
             break;
         }
     }
@@ -163,13 +152,13 @@ void CFolvaneWidget::updateSubtreeState(TreeNode* node)
         updateSubtreeState(child);
         switch (getChildrenState(child)) {
         case kAll:
-            setMarks(child, !child->bPartial, child->bPartial);
+            child->setMarks(!child->bPartial, child->bPartial);
             break;
         case kNone:
-            setMarks(child, false, false);
+            child->setMarks(false, false);
             break;
         default:
-            setMarks(child, false, true);
+            child->setMarks(false, true);
             break;
         }
     }

@@ -109,13 +109,7 @@ void CFolvaneWidget::loadChildren(TreeNode* node)
         child->bHidden = entry.isHidden();
         child->nRowWidth = rowWidthOf(child.get());
 
-        auto childRecord = std::make_unique<TreeRecord>();
-        childRecord->strName = child->strName;
-        childRecord->strPath = child->strPath;
-        childRecord->bChecked = child->bChecked;
-        childRecord->eType = child->eType;
-        childRecord->bHidden = child->bHidden;
-        child->pRecord = childRecord.get();
+        auto childRecord = child->makeRecord();
 
         if (m_bShowHidden || !child->bHidden) {
             rows.push_back(child.get());

@@ -13,22 +13,12 @@ namespace {
 
 constexpr int kRowHeight = 22;
 
-void setMarks(TreeNode* node, bool checked, bool partial)
-{
-    node->bChecked = checked;
-    node->bPartial = partial;
-    if (node->pRecord != nullptr) {
-        node->pRecord->bChecked = checked;
-        node->pRecord->bPartial = partial;
-    }
-}
-
 // While a folder is not partial its mark is the whole truth about its
 // children; a partial folder's children keep their own.
 void takeMarks(TreeNode* child, const TreeNode* folder)
 {
     if (!folder->bPartial) {
-        setMarks(child, folder->bChecked, false);
+        child->setMarks(folder->bChecked, false);
     } else if (child->pRecord != nullptr) {
         child->bChecked = child->pRecord->bChecked;
         child->bPartial = child->pRecord->bPartial;
@@ -231,14 +221,9 @@ void CFolvaneWidget::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
             }
             child->bHidden = entry.isHidden();
             child->nRowWidth = rowWidthOf(child.get());
-            auto childRecord = std::make_unique<TreeRecord>();
-            childRecord->strName = child->strName;
-            childRecord->strPath = child->strPath;
-            childRecord->eType = child->eType;
-            childRecord->bHidden = child->bHidden;
-            child->pRecord = childRecord.get();
+            auto childRecord = child->makeRecord();
             if (!node->bPartial) {
-                setMarks(child.get(), node->bChecked, false);
+                child->setMarks(node->bChecked, false);
             }
             cursor = records.insert(cursor, std::move(childRecord));
             made.emplace_back(child.get(), true);
@@ -338,13 +323,9 @@ void CFolvaneWidget::refreshRootInto(TreeNode* root, std::vector<TreeNode*>* row
             }
         }
         child->nRowWidth = rowWidthOf(child.get());
-        auto childRecord = std::make_unique<TreeRecord>();
-        childRecord->strName = child->strName;
-        childRecord->strPath = child->strPath;
-        childRecord->eType = child->eType;
-        child->pRecord = childRecord.get();
+        auto childRecord = child->makeRecord();
         if (!root->bPartial) {
-            setMarks(child.get(), root->bChecked, false);
+            child->setMarks(root->bChecked, false);
         }
         fresh.push_back(std::move(childRecord));
         rows->push_back(child.get());
@@ -408,7 +389,7 @@ void CFolvaneWidget::slt_showHideFiles(bool show)
     for (std::size_t i = 1; i < m_vecVisibleNodes.size(); ++i) {
         TreeNode* node = m_vecVisibleNodes[i];
         if (show && node->bHidden) {
-            setMarks(node, false, false);
+            node->setMarks(false, false);
         }
         if (node->eType == NODE_FILE) {
             continue;
@@ -423,13 +404,13 @@ void CFolvaneWidget::slt_showHideFiles(bool show)
     updateSubtreeState(root);
     switch (getChildrenState(root)) {
     case 0:
-        setMarks(root, !root->bPartial, root->bPartial);
+        root->setMarks(!root->bPartial, root->bPartial);
         break;
     case 1:
-        setMarks(root, false, false);
+        root->setMarks(false, false);
         break;
     default:
-        setMarks(root, false, true);
+        root->setMarks(false, true);
         break;
     }
     m_nContentHeight = static_cast<int>(m_vecVisibleNodes.size()) * kRowHeight;

@@ -82,11 +82,7 @@ TreeNode* CFolvaneWidget::appendRootEntry(const QString& name, const QString& pa
     node->eType = type;
     node->nRowWidth = CFolvaneItem::calcRowWidth(node.get(), m_nMultiSelect, m_nCheckMode, font());
 
-    auto record = std::make_unique<TreeRecord>();
-    record->strName = node->strName;
-    record->strPath = node->strPath;
-    record->eType = node->eType;
-    node->pRecord = record.get();
+    auto record = node->makeRecord();
 
     TreeNode* raw = node.get();
     m_pRootNode->pChildren->push_back(std::move(node));

@@ -35,4 +35,29 @@ struct TreeNode
     // The file system's icon, looked up once when the row is first bound.
     QPixmap pixIcon;
     bool bIconLooked = false;
+
+    // Every mark is written to the node and to its record alike.
+    void setMarks(bool checked, bool partial)
+    {
+        bChecked = checked;
+        bPartial = partial;
+        if (pRecord != nullptr) {
+            pRecord->bChecked = checked;
+            pRecord->bPartial = partial;
+        }
+    }
+
+    // A lasting record of what the node shows; the node points at it, the caller keeps it.
+    std::unique_ptr<TreeRecord> makeRecord()
+    {
+        auto record = std::make_unique<TreeRecord>();
+        record->strName = strName;
+        record->strPath = strPath;
+        record->bChecked = bChecked;
+        record->bPartial = bPartial;
+        record->bHidden = bHidden;
+        record->eType = eType;
+        pRecord = record.get();
+        return record;
+    }
 };
