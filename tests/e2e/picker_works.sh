@@ -4,83 +4,9 @@
 # hidden items and single selection.
 #   picker_works.sh HOST ARTEFACT_DIR SCENARIO
 # Scenarios: check-ok, large-folder, hidden, single.
-# Run it under xvfb-run -a -s "-screen 0 1920x1080x24" (the dialog then lands
-# at 710,284). Computer is one folder of a private temporary tree; a
-# screenshot of each state goes to ARTEFACT_DIR.
+# See e2e_common.sh for the environment it runs in.
 set -euo pipefail
-HOST=${1:?host}
-ART=${2:?artefact folder}
-SCENARIO=${3:?scenario}
-
-fail() { echo "e2e[$SCENARIO]: FAIL: $*" >&2; exit 1; }
-note() { echo "e2e[$SCENARIO]: $*"; }
-
-[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run under xvfb-run"
-[ -x "$HOST" ] || fail "$HOST is not there"
-mkdir -p "$ART"
-rm -f "$ART/$SCENARIO"-*.png
-
-TMP=$(mktemp -d /tmp/folvane-e2e-works-XXXXXX)
-HOST_PID=
-cleanup() {
-  if [ -n "$HOST_PID" ] && kill -0 "$HOST_PID" 2>/dev/null; then kill "$HOST_PID" 2>/dev/null || true; fi
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-export HOME=$TMP/home XDG_CONFIG_HOME=$TMP/home/.config XDG_DATA_HOME=$TMP/home/.local/share
-export XDG_CACHE_HOME=$TMP/home/.cache XDG_RUNTIME_DIR=$TMP/runtime
-mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$TMP/data"
-chmod 700 "$XDG_RUNTIME_DIR"
-printf 'Data\t%s\n' "$TMP/data" > "$TMP/computer.txt"
-: > "$TMP/registry.ini"
-export ZT_SHELL_COMPUTER=$TMP/computer.txt ZT_REGISTRY=$TMP/registry.ini
-export LC_ALL=${LC_ALL:-C.UTF-8} QT_QPA_PLATFORM=xcb
-# The picker paints with the raster engine; Xvfb's GLX would only load Mesa, which keeps memory at exit.
-export QT_XCB_GL_INTEGRATION=none
-unset SESSION_MANAGER
-
-shot() { # state name
-  import -window root "$ART/$SCENARIO-$1.png" 2>/dev/null || xwd -root -silent | convert xwd:- "$ART/$SCENARIO-$1.png"
-  note "screenshot $ART/$SCENARIO-$1.png"
-}
-
-# A visible window of the host with the given size, waiting up to 20 s.
-find_window() { # width height
-  local i w
-  for i in $(seq 1 200); do
-    for w in $(xdotool search --onlyvisible --pid "$HOST_PID" 2>/dev/null || true); do
-      eval "$(xdotool getwindowgeometry --shell "$w")"
-      if [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]; then echo "$w"; return 0; fi
-    done
-    kill -0 "$HOST_PID" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 30 s for the host to end; prints its exit status.
-wait_host() {
-  local i
-  for i in $(seq 1 300); do
-    if ! kill -0 "$HOST_PID" 2>/dev/null; then
-      local status=0
-      wait "$HOST_PID" || status=$?
-      HOST_PID=
-      echo "$status"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-click() { # window x y (window coordinates)
-  xdotool mousemove --window "$1" "$2" "$3"
-  sleep 0.2
-  xdotool click 1
-  sleep 0.4
-}
+. "$(dirname "$0")/e2e_common.sh"
 
 # Tree rows: row r starts at y = 30 + 22 r; at depth d the expander is at
 # x = 1 + 23 + 21 d (11 wide) and the check box 19 further (13 wide).
@@ -89,16 +15,6 @@ expander_x() { echo $((1 + 23 + 21 * $1 + 5)); }
 checkbox_x() { echo $((1 + 23 + 21 * $1 + 19 + 6)); }
 expand() { click "$WID" "$(expander_x "$2")" "$(row_y "$1")"; } # row depth
 check() { click "$WID" "$(checkbox_x "$2")" "$(row_y "$1")"; }  # row depth
-OK_X=450 OK_Y=491 # OK, 70 x 26 at (415, 478)
-
-expect_printed() { # the exact lines the host must print, after OK
-  local status
-  status=$(wait_host) || fail "the host did not end"
-  [ "$status" = 0 ] || { cat "$TMP/err" >&2; fail "exit status $status, expected 0 (accepted)"; }
-  local want
-  want=$(printf '%s\n' "$@")
-  [ "$(cat "$TMP/out")" = "$want" ] || fail "printed '$(cat "$TMP/out")', expected '$want'"
-}
 
 ARGS=()
 case "$SCENARIO" in
@@ -123,13 +39,7 @@ case "$SCENARIO" in
   *) fail "unknown scenario" ;;
 esac
 
-"$HOST" "${ARGS[@]}" >"$TMP/out" 2>"$TMP/err" &
-HOST_PID=$!
-WID=$(find_window 500 512) || { cat "$TMP/err" >&2; fail "the picker did not appear"; }
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-[ "$X,$Y" = "710,284" ] || fail "the dialog is at $X,$Y, not centred at 710,284"
-shot shown
+start_host "${ARGS[@]}"
 
 # Rows at first: 0 Computer, 1 Data, 2 Desktop.
 case "$SCENARIO" in
