@@ -263,6 +263,41 @@ TEST(Log, MissingFolderPrintsTheOpenFailureAndCreatesNothing)
               }));
 }
 
+TEST(Log, UndeletableLogIsReportedAndTheLineStillWritten)
+{
+    TempDir dir;
+    const std::string folder = dir.file("locked");
+    ::mkdir(folder.c_str(), 0755);
+    const std::string out = folder + "/app.out";
+    WriteBytes(out, Utf16(L"old\n"));
+    ::chmod(out.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555); // nobody may delete in here but root
+    // The child may run as another user: it must reach the folder and its error file.
+    ::chmod(dir.path().c_str(), 0755);
+    WriteBytes(dir.file("stderr.txt"), "");
+    ::chmod(dir.file("stderr.txt").c_str(), 0666);
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                      return "cannot drop root";
+                  }
+                  ZT::Log::SetLogName(std::wstring(folder.begin(), folder.end()) + L"/app");
+                  ZT::Log::SetTimeStamp(false);
+                  ZT::Log::SetMaxSize(1);
+                  StdErrCapture capture(dir.file("stderr.txt"));
+                  const bool written = ZT::Log::WriteOutLog(L"kept");
+                  const std::string err = capture.Text();
+                  if (!written) {
+                      return "the line was not written: " + err;
+                  }
+                  if (err != "Log::WriteOutLog(const wchar_t*) fails. ErrMsg:File::Delete()#DeleteFile "
+                             "fails.. ErrNum:13\n") {
+                      return "unexpected error output: " + err;
+                  }
+                  return ReadBytes(out) == Utf16(L"old\nkept\r\n") ? "" : "the line is not in the old file";
+              }));
+    ::chmod(folder.c_str(), 0755);
+}
+
 TEST(Log, NullMessagesAreRefused)
 {
     TempDir dir;
