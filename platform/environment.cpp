@@ -1,6 +1,6 @@
 #include "platform/environment.h"
 
-#include <mutex>
+#include "platform/serviceslot.h"
 #include <unistd.h>
 
 extern char** environ;
@@ -9,16 +9,10 @@ namespace platform {
 
 namespace {
 
-std::mutex& SourceLock()
+ServiceSlot<const EnvironmentSource, ProcessEnvironmentSource>& Slot()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<const EnvironmentSource>& InstalledSource()
-{
-    static std::shared_ptr<const EnvironmentSource> source;
-    return source;
+    static ServiceSlot<const EnvironmentSource, ProcessEnvironmentSource> slot;
+    return slot;
 }
 
 } // namespace
@@ -34,18 +28,12 @@ std::vector<std::string> ProcessEnvironmentSource::Entries() const
 
 std::shared_ptr<const EnvironmentSource> CurrentEnvironment()
 {
-    std::lock_guard<std::mutex> guard(SourceLock());
-    std::shared_ptr<const EnvironmentSource>& source = InstalledSource();
-    if (!source) {
-        source = std::make_shared<ProcessEnvironmentSource>();
-    }
-    return source;
+    return Slot().Get();
 }
 
 void SetEnvironmentSource(std::shared_ptr<const EnvironmentSource> source)
 {
-    std::lock_guard<std::mutex> guard(SourceLock());
-    InstalledSource() = std::move(source);
+    Slot().Set(std::move(source));
 }
 
 } // namespace platform

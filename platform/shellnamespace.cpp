@@ -1,6 +1,7 @@
 #include "platform/shellnamespace.h"
 
 #include "platform/filecontent.h"
+#include "platform/serviceslot.h"
 #include "platform/textconv.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <dirent.h>
 #include <limits.h>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -104,8 +104,7 @@ std::map<std::string, std::wstring> ReadLabels()
     return labels;
 }
 
-std::mutex g_shellMutex;
-std::shared_ptr<const ShellNamespace> g_installed;
+ServiceSlot<const ShellNamespace, SystemShellNamespace> g_shell;
 
 } // namespace
 
@@ -307,16 +306,12 @@ bool SystemShellNamespace::ShareExists(const std::wstring& uncPath) const
 
 std::shared_ptr<const ShellNamespace> CurrentShellNamespace()
 {
-    std::lock_guard<std::mutex> lock(g_shellMutex);
-    if (!g_installed)
-        g_installed = std::make_shared<SystemShellNamespace>();
-    return g_installed;
+    return g_shell.Get();
 }
 
 void SetShellNamespace(std::shared_ptr<const ShellNamespace> shell)
 {
-    std::lock_guard<std::mutex> lock(g_shellMutex);
-    g_installed = std::move(shell);
+    g_shell.Set(std::move(shell));
 }
 
 } // namespace platform

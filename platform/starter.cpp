@@ -4,27 +4,21 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/lasterror.h"
+#include "platform/serviceslot.h"
 
 namespace platform {
 
 namespace {
 
-std::mutex& StarterLock()
+ServiceSlot<Starter, ProcessStarter>& Slot()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<Starter>& InstalledStarter()
-{
-    static std::shared_ptr<Starter> starter;
-    return starter;
+    static ServiceSlot<Starter, ProcessStarter> slot;
+    return slot;
 }
 
 bool IsExecutableFile(const std::string& path)
@@ -256,18 +250,12 @@ bool ProcessStarter::Run(const std::string& program, const std::vector<std::stri
 
 std::shared_ptr<Starter> CurrentStarter()
 {
-    std::lock_guard<std::mutex> guard(StarterLock());
-    std::shared_ptr<Starter>& starter = InstalledStarter();
-    if (!starter) {
-        starter = std::make_shared<ProcessStarter>();
-    }
-    return starter;
+    return Slot().Get();
 }
 
 void SetStarter(std::shared_ptr<Starter> starter)
 {
-    std::lock_guard<std::mutex> guard(StarterLock());
-    InstalledStarter() = std::move(starter);
+    Slot().Set(std::move(starter));
 }
 
 } // namespace platform

@@ -1,9 +1,9 @@
 #include "platform/sysinfo.h"
 
+#include "platform/serviceslot.h"
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -11,16 +11,10 @@ namespace platform {
 
 namespace {
 
-std::mutex& SourceLock()
+ServiceSlot<const SystemSource, MachineSystemSource>& Slot()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<const SystemSource>& InstalledSource()
-{
-    static std::shared_ptr<const SystemSource> source;
-    return source;
+    static ServiceSlot<const SystemSource, MachineSystemSource> slot;
+    return slot;
 }
 
 } // namespace
@@ -73,18 +67,12 @@ bool MachineSystemSource::EffectiveUserIsRoot() const
 
 std::shared_ptr<const SystemSource> CurrentSystemSource()
 {
-    std::lock_guard<std::mutex> guard(SourceLock());
-    std::shared_ptr<const SystemSource>& source = InstalledSource();
-    if (!source) {
-        source = std::make_shared<MachineSystemSource>();
-    }
-    return source;
+    return Slot().Get();
 }
 
 void SetSystemSource(std::shared_ptr<const SystemSource> source)
 {
-    std::lock_guard<std::mutex> guard(SourceLock());
-    InstalledSource() = std::move(source);
+    Slot().Set(std::move(source));
 }
 
 int NativeArchitecture()
