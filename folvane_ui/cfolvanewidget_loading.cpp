@@ -60,15 +60,9 @@ void CFolvaneWidget::loadChildren(TreeNode* node)
     }
     TreeRecord* record = node->pRecord;
     if (record == nullptr) {
-        node->pOwnedRecord = std::make_unique<TreeRecord>();
+        node->pOwnedRecord = node->makeRecord();
         record = node->pOwnedRecord.get();
-        record->strName = node->strName;
-        record->strPath = node->strPath;
-        record->eType = node->eType;
-        record->bPartial = node->bPartial;
         record->bExpanded = node->bExpanded;
-        record->bChecked = node->bChecked;
-        node->pRecord = record;
     }
     record->pEntries = std::make_unique<QFileInfoList>(std::move(listing));
     if (folvane::holdsNothing(*record->pEntries)) {
@@ -448,12 +442,7 @@ void CFolvaneWidget::loadRootFolderAt(const QString& path)
         node->eType =
             entry.isDir() ? (isDirEmpty(node->strPath, m_nShowFiles) ? NODE_EMPTY_DIR : NODE_DIR) : NODE_FILE;
         node->bHidden = entry.isHidden();
-        node->pOwnedRecord = std::make_unique<TreeRecord>();
-        node->pOwnedRecord->strName = node->strName;
-        node->pOwnedRecord->strPath = node->strPath;
-        node->pOwnedRecord->eType = node->eType;
-        node->pOwnedRecord->bHidden = node->bHidden;
-        node->pRecord = node->pOwnedRecord.get();
+        node->pOwnedRecord = node->makeRecord();
         if (!node->bHidden) {
             m_vecVisibleNodes.push_back(node.get());
         }

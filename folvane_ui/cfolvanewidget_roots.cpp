@@ -106,11 +106,7 @@ void CFolvaneWidget::buildRootItems()
     m_pRootNode->nIconKind = 0;
     m_pRootNode->bLoaded = true;
     m_pRootNode->nDepth = 0;
-    m_pRootNode->pOwnedRecord = std::make_unique<TreeRecord>();
-    m_pRootNode->pRecord = m_pRootNode->pOwnedRecord.get();
-    m_pRootNode->pRecord->strName = computerName;
-    m_pRootNode->pRecord->strPath = computerName;
-    m_pRootNode->pRecord->eType = NODE_DIR;
+    m_pRootNode->pOwnedRecord = m_pRootNode->makeRecord();
     m_pRootNode->pChildren = std::make_unique<TreeNodeList>();
     m_pRootNode->pRecord->pChildren = std::make_unique<TreeRecordList>();
     m_vecVisibleNodes.push_back(m_pRootNode.get());
