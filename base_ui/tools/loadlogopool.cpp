@@ -169,10 +169,9 @@ int LoadLogoPool::LoadLogoTextXml(const QString& path, QMap<QString, QString>* m
 
     int result = 0;
     QDomDocument document;
-    QString errorText;
     int row = 0;
     int column = 0;
-    if (!document.setContent(&file, false, &errorText, &row, &column)) {
+    if (!XmlTable::Parse(file.readAll(), &document, &row, &column)) {
         ZT_LOG_ERROR(kMethod) << ("Parse " + path + " failed at line row :").toStdWString() << row
                               << " and column : " << column;
         result = -1;
