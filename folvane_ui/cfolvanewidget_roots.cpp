@@ -7,6 +7,8 @@
 #include "base_ui/tools/controlsetting.h"
 #include "folvane_ui/cfolvaneitem.h"
 #include "folvane_ui/cfolvanewidget.h"
+#include "foundation/logstream.h"
+#include "platform/inputfile.h"
 #include "platform/shellnamespace.h"
 
 namespace {
@@ -19,6 +21,19 @@ QString fromWide(const std::wstring& text)
 QString withForwardSlashes(QString path)
 {
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+// The Computer description and the registry file are read while the root level
+// is built, on the GUI thread: a file refused there is logged once per read.
+void logRefusedInputFiles()
+{
+    static const bool installed = [] {
+        platform::SetInputFileReporter([](const std::string& message) {
+            ZT_LOG_ERROR("CFolvaneWidget::buildRootItems") << QString::fromStdString(message).toStdWString();
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace
@@ -93,6 +108,7 @@ TreeNode* CFolvaneWidget::appendRootEntry(const QString& name, const QString& pa
 
 void CFolvaneWidget::buildRootItems()
 {
+    logRefusedInputFiles();
     const std::shared_ptr<const platform::ShellNamespace> shell = platform::CurrentShellNamespace();
     const QString computerName = shell ? fromWide(shell->ComputerName()) : QString();
 
@@ -146,6 +162,7 @@ void CFolvaneWidget::buildRootItems()
 
 bool CFolvaneWidget::rebuildRootLists()
 {
+    logRefusedInputFiles();
     QStringList names;
     QStringList paths;
     enumComputerItems(&names, &paths);

@@ -1,6 +1,7 @@
 #include "platform/shellnamespace.h"
 
 #include "platform/filecontent.h"
+#include "platform/inputfile.h"
 #include "platform/serviceslot.h"
 #include "platform/textconv.h"
 
@@ -267,7 +268,8 @@ std::vector<ShellItem> SystemShellNamespace::ComputerItems() const
     const char* description = std::getenv(kComputerVariable);
     std::string text;
     if (description && *description) {
-        if (!ReadFileContent(description, &text))
+        // A description that is missing, or no regular file, lists nothing.
+        if (ReadInputFile(description, &text) != InputFileResult::Read)
             return {};
         return ParseComputerDescription(text);
     }
