@@ -306,6 +306,27 @@ bool SystemShellNamespace::ShareExists(const std::wstring& uncPath) const
     return MountsHaveShare(ParseMountInfo(text), uncPath);
 }
 
+std::vector<bool> ShellNamespace::SharesExist(const std::vector<std::wstring>& uncPaths) const
+{
+    std::vector<bool> exist;
+    exist.reserve(uncPaths.size());
+    for (const std::wstring& path : uncPaths)
+        exist.push_back(ShareExists(path));
+    return exist;
+}
+
+std::vector<bool> SystemShellNamespace::SharesExist(const std::vector<std::wstring>& uncPaths) const
+{
+    std::string text;
+    const std::vector<MountEntry> mounts =
+        ReadFileContent(kMountInfo, &text) ? ParseMountInfo(text) : std::vector<MountEntry>();
+    std::vector<bool> exist;
+    exist.reserve(uncPaths.size());
+    for (const std::wstring& path : uncPaths)
+        exist.push_back(!mounts.empty() && MountsHaveShare(mounts, path));
+    return exist;
+}
+
 std::shared_ptr<const ShellNamespace> CurrentShellNamespace()
 {
     return g_shell.Get();
