@@ -3,7 +3,8 @@
 # expanding folders, checking rows, the background load of a large folder,
 # hidden items and single selection.
 #   picker_works.sh HOST ARTEFACT_DIR SCENARIO
-# Scenarios: check-ok, large-folder, hidden, single.
+# Scenarios: check-ok, large-folder, hidden, single, newline-name, newline-null,
+# outside-files.
 # See e2e_common.sh for the environment it runs in.
 set -euo pipefail
 . "$(dirname "$0")/e2e_common.sh"
@@ -35,6 +36,29 @@ case "$SCENARIO" in
   single)
     : > "$TMP/data/a.txt"; : > "$TMP/data/b.txt"
     ARGS=(--single)
+    ;;
+  newline-name | newline-null)
+    # A folder named "evil" and a newline, so that a line-by-line reader would
+    # take the chosen path of its etc/passwd for two, the second "/etc/passwd".
+    mkdir -p "$TMP/data/evil"$'\n'"/etc"
+    : > "$TMP/data/evil"$'\n'"/etc/passwd"
+    [ "$SCENARIO" = newline-null ] && ARGS=(--null)
+    ;;
+  outside-files)
+    # The Computer description and the registry as a device or a FIFO: never
+    # read, the dialog comes up as without them.
+    mkfifo "$TMP/fifo"
+    for files in "/dev/zero $TMP/registry.ini" "$TMP/fifo $TMP/registry.ini" \
+      "$TMP/computer.txt /dev/zero" "$TMP/computer.txt $TMP/fifo"; do
+      read -r ZT_SHELL_COMPUTER ZT_REGISTRY <<<"$files"
+      export ZT_SHELL_COMPUTER ZT_REGISTRY
+      start_host
+      note "shown with ZT_SHELL_COMPUTER=$ZT_SHELL_COMPUTER ZT_REGISTRY=$ZT_REGISTRY"
+      click "$WID" $CANCEL_X $CANCEL_Y
+      expect_cancelled
+    done
+    note "passed"
+    exit 0
     ;;
   *) fail "unknown scenario" ;;
 esac
@@ -95,6 +119,24 @@ case "$SCENARIO" in
     shot selected
     click "$WID" $OK_X $OK_Y
     expect_printed "$TMP/data/b.txt"
+    ;;
+  newline-name | newline-null)
+    expand 1 1 # Data: 2 "evil\n"
+    expand 2 2 # 3 etc
+    expand 3 3 # 4 passwd
+    check 4 4
+    shot checked
+    click "$WID" $OK_X $OK_Y
+    wait_host || fail "the host did not end"
+    if [ "$SCENARIO" = newline-name ]; then
+      [ "$HOST_STATUS" = 2 ] || { cat "$TMP/err" >&2; fail "exit status $HOST_STATUS, expected 2"; }
+      [ ! -s "$TMP/out" ] || fail "printed '$(cat "$TMP/out")' for a name with a newline"
+      grep -q -- "--null" "$TMP/err" || { cat "$TMP/err" >&2; fail "the error does not name --null"; }
+    else
+      [ "$HOST_STATUS" = 0 ] || { cat "$TMP/err" >&2; fail "exit status $HOST_STATUS, expected 0"; }
+      printf '%s\0' "$TMP/data/evil"$'\n'"/etc/passwd" > "$TMP/want"
+      cmp -s "$TMP/out" "$TMP/want" || fail "printed '$(od -c "$TMP/out" | head -5)'"
+    fi
     ;;
 esac
 note "passed"
