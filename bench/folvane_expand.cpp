@@ -23,6 +23,7 @@
 
 #include "folvane_ui/cfolvaneinterface.h"
 #include "folvane_ui/folvanelisting.h"
+#include "picker_environment.h"
 #include "treeprobe.h"
 
 namespace {
@@ -217,19 +218,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g_root = &root;
-    QDir().mkpath(root.path() + QStringLiteral("/data"));
-    QDir().mkpath(root.path() + QStringLiteral("/home"));
-    QDir().mkpath(root.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile computer(root.path() + QStringLiteral("/computer.txt"));
-    computer.open(QIODevice::WriteOnly);
-    computer.write("Data\t" + QFile::encodeName(root.path()) + "/data\n");
-    computer.close();
-    qputenv("ZT_SHELL_COMPUTER", QFile::encodeName(computer.fileName()));
-    qputenv("ZT_REGISTRY", QFile::encodeName(root.path() + QStringLiteral("/registry.ini")));
-    qputenv("HOME", QFile::encodeName(root.path() + QStringLiteral("/home")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path() + QStringLiteral("/runtime")));
+    bench_support::PreparePickerEnvironment(root.path());
 
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "folvanewidgetprobe.h"
+#include "picker_environment.h"
 #include "platform/registry.h"
 
 namespace {
@@ -88,18 +89,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g_root = &root;
-    QDir().mkpath(root.path() + QStringLiteral("/data"));
-    QDir().mkpath(root.path() + QStringLiteral("/home"));
-    QDir().mkpath(root.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile computer(root.path() + QStringLiteral("/computer.txt"));
-    computer.open(QIODevice::WriteOnly);
-    computer.write("Data\t" + QFile::encodeName(root.path()) + "/data\n");
-    computer.close();
-    qputenv("ZT_SHELL_COMPUTER", QFile::encodeName(computer.fileName()));
-    qputenv("HOME", QFile::encodeName(root.path() + QStringLiteral("/home")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path() + QStringLiteral("/runtime")));
+    bench_support::PreparePickerEnvironment(root.path());
 
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

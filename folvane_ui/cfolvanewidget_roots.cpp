@@ -24,16 +24,12 @@ QString withForwardSlashes(QString path)
 }
 
 // The Computer description and the registry file are read while the root level
-// is built, on the GUI thread: a file refused there is logged once per read.
+// is built, on the GUI thread: a file refused there goes to the log.
 void logRefusedInputFiles()
 {
-    static const bool installed = [] {
-        platform::SetInputFileReporter([](const std::string& message) {
-            ZT_LOG_ERROR("CFolvaneWidget::buildRootItems") << QString::fromStdString(message).toStdWString();
-        });
-        return true;
-    }();
-    Q_UNUSED(installed);
+    platform::SetInputFileReporter([](const std::string& message) {
+        ZT_LOG_ERROR("CFolvaneWidget::buildRootItems") << QString::fromStdString(message).toStdWString();
+    });
 }
 
 } // namespace
