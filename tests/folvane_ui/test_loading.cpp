@@ -711,14 +711,9 @@ TEST_F(LoadingTest, RowWidthsAreMeasuredInThePaintingFont)
     QFont large = dialog->font();
     large.setPixelSize(20);
     dialog->setFont(large);
-    run(R"(
-        expand .
-        expand d
-    )");
-    TreeNode* d = script->node(QStringLiteral("d"));
-    ASSERT_TRUE(d->pChildren);
-    ASSERT_EQ(d->pChildren->size(), 1u);
-    const TreeNode* child = d->pChildren->front().get();
+    run("expand .\nexpand d");
+    const TreeNode* child = script->node(QStringLiteral("d/") + longName);
+    ASSERT_NE(child, nullptr);
     const int painted = QFontMetrics(CFolvaneItem::rowFont()).boundingRect(longName).width();
     EXPECT_EQ(child->nRowWidth, 21 * child->nDepth + 85 + painted);
     EXPECT_NE(child->nRowWidth, CFolvaneItem::calcRowWidth(child, 1, CHECK_ALL, large));
