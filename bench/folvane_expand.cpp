@@ -4,7 +4,8 @@
 // a folder of 10,000 empty sub-folders against that listing plus one
 // emptiness listing per sub-folder. Also the second expansion of an unchanged
 // folder (a refresh), and checking and unchecking a folder whose 100,000
-// descendants are shown. Times are wall-clock: large folders load on the
+// descendants are shown, and "Show hidden items" with 200,000 file rows or
+// 20,000 folder rows shown. Times are wall-clock: large folders load on the
 // loader thread.
 #include <QApplication>
 #include <QDir>
@@ -175,12 +176,37 @@ void CheckUncheck(benchmark::State& state)
     state.counters["entries"] = count;
 }
 
+// "Show hidden items" turned on and off again with a folder of that many files,
+// or sub-folders (one emptiness listing each), shown.
+void ShowHidden(benchmark::State& state, const std::string& kind)
+{
+    const int count = static_cast<int>(state.range(0));
+    const QString path = makeFolder(kind, count);
+    Picker picker;
+    picker.expand(path);
+    for (auto _ : state) {
+        picker.probe.showHidden(true);
+        picker.probe.showHidden(false);
+    }
+    state.counters["rows"] = static_cast<double>(picker.probe.rows().size());
+}
+void ShowHiddenFiles(benchmark::State& state)
+{
+    ShowHidden(state, "files");
+}
+void ShowHiddenDirs(benchmark::State& state)
+{
+    ShowHidden(state, "dirs");
+}
+
 BENCHMARK(ExpandFiles)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorFiles)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandDirs)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDirs)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshFiles)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckUncheck)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowHiddenFiles)->Arg(200000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowHiddenDirs)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time, to set every expansion beside its floor at the end.
 class FloorReporter : public benchmark::ConsoleReporter

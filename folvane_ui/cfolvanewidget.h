@@ -17,6 +17,8 @@
 #include "folvane_ui/netdriveinfo.h"
 #include "folvane_ui/rowwidthbound.h"
 #include "folvane_ui/treenode.h"
+#include "folvane_ui/vscrollposition.h"
+#include "folvane_ui/wheelsteps.h"
 #include "platform/registry.h"
 
 namespace ZT {
@@ -102,10 +104,14 @@ private:
     void updateHScrollbar();
     void initVScrollbar();
     void updateVScrollbar();
+    // Takes the rows and the layout into the position and derives the thumb from it.
     int syncVScrollbar();
     void updateItems();
-    int thumbHeight() const;
     bool rowsOverflow() const;
+    // Pixels by which the widest row overhangs the horizontal bar's view.
+    int hOverhang() const;
+    void wheelVertical(int angleDelta);
+    void wheelHorizontal(int angleDelta);
     void bindItem(int itemIndex, int row, int y);
     void hideItem(int itemIndex);
 
@@ -214,10 +220,12 @@ private:
     bool m_bHScrollVisible = false;
     int m_nContentHeight = 0;
     int m_nPressOffset = 0;
+    // The vertical position; the thumb's numbers, the percent, the first row,
+    // the shift and the widgets in use are derived from it.
+    CVScrollPosition m_vPosition;
     int m_nScrollPercent = 0;
     int m_nThumbHeight = 0;
     int m_nThumbY = 30;
-    int m_nScrollOffset = 0;
     int m_nFirstRow = 0;
     int m_nItemsInUse = 21;
     int m_nRowShift = 0;
@@ -227,6 +235,8 @@ private:
     int m_nRowsVisible = 21;
     int m_nRowsNoShift = 20;
     int m_nHOffset = 0;
+    CWheelSteps m_wheelVertical;
+    CWheelSteps m_wheelHorizontal;
     // The Computer root; its record is the root's pOwnedRecord.
     std::unique_ptr<TreeNode> m_pRootNode;
     QStringList m_listResult;

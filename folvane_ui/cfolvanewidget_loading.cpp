@@ -25,7 +25,7 @@ void CFolvaneWidget::takeLoadSnapshot()
 {
     // A font of its own, not one that shares its data with the widgets the GUI thread paints.
     QFont font;
-    font.fromString(this->font().toString());
+    font.fromString(CFolvaneItem::rowFont().toString());
     m_fontLoad = font;
     m_rowWidthBound.setFont(m_fontLoad);
 }

@@ -91,7 +91,8 @@ TreeNode* CFolvaneWidget::appendRootEntry(const QString& name, const QString& pa
     node->strName = name;
     node->strPath = path;
     node->eType = type;
-    node->nRowWidth = CFolvaneItem::calcRowWidth(node.get(), m_nMultiSelect, m_nCheckMode, font());
+    node->nRowWidth =
+        CFolvaneItem::calcRowWidth(node.get(), m_nMultiSelect, m_nCheckMode, CFolvaneItem::rowFont());
 
     auto record = node->makeRecord();
 

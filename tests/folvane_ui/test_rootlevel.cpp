@@ -186,7 +186,8 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
         EXPECT_EQ((*record)->eType, child->eType);
         EXPECT_EQ(child->nIconKind, 1);
         EXPECT_FALSE(child->bChecked || child->bExpanded || child->bLoaded || child->bHidden);
-        EXPECT_EQ(child->nRowWidth, CFolvaneItem::calcRowWidth(child.get(), 1, CHECK_ALL, dialog.font()));
+        EXPECT_EQ(child->nRowWidth,
+                  CFolvaneItem::calcRowWidth(child.get(), 1, CHECK_ALL, CFolvaneItem::rowFont()));
         ++record;
     }
     EXPECT_EQ(probe.contentHeight(), static_cast<int>(expected.size()) * 22);
