@@ -159,6 +159,16 @@ bool File::AppendLine(const ZChar* text, std::size_t count, bool mark, ENUM_FILE
     return whole;
 }
 
+bool File::EncodeLines(ENUM_FILE_ENCODING code, const std::vector<ZString>& lines, std::string* bytes) const
+{
+    for (const ZString& line : lines) {
+        if (!EncodeLine(code, line.data(), line.size(), bytes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool File::AppendAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FILE_ENCODING code)
 {
     // Without an encoder nothing could be written: refuse before the file is opened.
@@ -166,13 +176,7 @@ bool File::AppendAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FIL
         return false;
     }
     std::string bytes;
-    bool whole = true;
-    for (const ZString& line : lines) {
-        if (!EncodeLine(code, line.data(), line.size(), &bytes)) {
-            whole = false;
-            break;
-        }
-    }
+    const bool whole = EncodeLines(code, lines, &bytes);
     AppendBytes(bytes, mark, code, nullptr);
     return whole;
 }
@@ -184,13 +188,7 @@ bool File::WriteAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FILE
         return false;
     }
     std::string bytes;
-    bool whole = true;
-    for (const ZString& line : lines) {
-        if (!EncodeLine(code, line.data(), line.size(), &bytes)) {
-            whole = false;
-            break;
-        }
-    }
+    const bool whole = EncodeLines(code, lines, &bytes);
     WriteFromStart(bytes, mark, code);
     return whole;
 }

@@ -54,6 +54,7 @@ private:
     // Appends the encoded bytes of each line and the terminator to bytes; false at
     // the first line the encoder reports short (its bytes included).
     bool EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t count, std::string* bytes) const;
+    bool EncodeLines(ENUM_FILE_ENCODING code, const std::vector<ZString>& lines, std::string* bytes) const;
     // Appends the bytes; a missing file is written from the start, with the mark when asked.
     void AppendBytes(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code, SizeTest* test);
     void WriteFromStart(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code);

@@ -10,30 +10,18 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "log_text.h"
 #include "platform/textconv.h"
 #include "support/child_process.h"
 #include "temp_dir.h"
 
+using testing_support::DecodedFile;
+using testing_support::LogLines;
 using testing_support::ReadBytes;
 using testing_support::RunInChild;
 using testing_support::TempDir;
 
 namespace {
-
-std::wstring Decode(const std::string& bytes)
-{
-    return platform::Utf16LeToWide(bytes.data(), bytes.size());
-}
-
-std::vector<std::wstring> Lines(const std::wstring& text)
-{
-    std::vector<std::wstring> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
 
 // A small tmpfs of its own, mounted for the test's life (root only).
 class SmallDisk
@@ -90,21 +78,21 @@ TEST(LogFaults, AFullDiskIsReportedLineByLine)
                       return "every write reported success on a full disk";
                   }
                   std::set<std::wstring> found;
-                  for (const std::wstring& line : Lines(Decode(ReadBytes(disk.dir().file("app.out"))))) {
-                      found.insert(line);
+                  for (const std::wstring& line : LogLines(DecodedFile(disk.dir().file("app.out")))) {
+            found.insert(line);
                   }
                   for (const std::wstring& line : reported) {
-                      if (!found.count(line)) {
-                          return "a line reported written is missing: " +
-                                 platform::WideToUtf8(line.data(), line.size());
-                      }
+            if (!found.count(line)) {
+                return "a line reported written is missing: " +
+                       platform::WideToUtf8(line.data(), line.size());
+            }
                   }
                   const std::string err = ReadBytes(errors.file("stderr.txt"));
                   const std::string print =
                       "Log::WriteOutLog(const wchar_t*) fails. "
                       "ErrMsg:FileStream::Write(void *, zint)#fwrite fails.. ErrNum:-1\n";
                   if (err.find(print) != 0) {
-                      return "unexpected failure print: " + err.substr(0, 200);
+            return "unexpected failure print: " + err.substr(0, 200);
                   }
                   return "";
               }));
@@ -147,7 +135,7 @@ TEST(LogFaults, FourProcessesLoseNoLine)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer reported a lost line";
     }
     std::multiset<std::wstring> found;
-    for (const std::wstring& line : Lines(Decode(ReadBytes(dir.file("app.out"))))) {
+    for (const std::wstring& line : LogLines(DecodedFile(dir.file("app.out")))) {
         found.insert(line);
     }
     EXPECT_EQ(static_cast<std::size_t>(kProcesses * kLines), found.size());

@@ -17,11 +17,14 @@
 
 #include "foundation/log.h"
 #include "foundation/logstream.h"
+#include "log_text.h"
 #include "platform/exepath.h"
 #include "platform/textconv.h"
 #include "support/child_process.h"
 #include "temp_dir.h"
 
+using testing_support::DecodedFile;
+using testing_support::LogLines;
 using testing_support::ReadBytes;
 using testing_support::RunInChild;
 using testing_support::TempDir;
@@ -31,12 +34,6 @@ namespace {
 std::string Narrow(const std::wstring& s)
 {
     return platform::WideToUtf8(s.data(), s.size());
-}
-
-std::wstring Decoded(const std::string& path)
-{
-    const std::string bytes = ReadBytes(path);
-    return platform::Utf16LeToWide(bytes.data(), bytes.size());
 }
 
 // What the standard wide stream prints with default settings.
@@ -146,16 +143,6 @@ void UseTempLog(const TempDir& dir)
     ZT::Log::SetTimeStamp(false);
 }
 
-std::vector<std::wstring> Lines(const std::wstring& text)
-{
-    std::vector<std::wstring> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
 // The directory part of the executable, as a record sees it.
 std::wstring ExecutableFolder()
 {
@@ -176,7 +163,7 @@ TEST(LogStreamTable, EveryInsertionTypeWritesTheStreamsText)
                       ZT::LogStream record(nullptr, nullptr, 0, nullptr);
                       c.insert(record.Self());
                   }
-                  const std::vector<std::wstring> lines = Lines(Decoded(dir.file("app.out")));
+                  const std::vector<std::wstring> lines = LogLines(DecodedFile(dir.file("app.out")));
                   if (lines.size() != cases.size()) {
                       return "lines: " + std::to_string(lines.size());
                   }
@@ -209,7 +196,7 @@ TEST(LogStreamTable, AWideNulCutsTheLine)
                   std::string text;
                   for (int i = 0; i < 4000 && !std::regex_match(text, form); ++i) {
                       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                      text = Narrow(Decoded(out));
+                      text = Narrow(DecodedFile(out));
                   }
                   return std::regex_match(text, form) ? "" : "got: " + text;
               }));
@@ -259,7 +246,7 @@ TEST(LogStreamTable, HeaderFileNameFollowsThePathRules)
                   for (const Case& c : cases) {
                       ZT::LogStream(c.source.c_str(), "X::y", 3, L"WARN").Self() << "z";
                   }
-                  const std::vector<std::wstring> lines = Lines(Decoded(dir.file("app.out")));
+                  const std::vector<std::wstring> lines = LogLines(DecodedFile(dir.file("app.out")));
                   if (lines.size() != cases.size()) {
                       return "lines: " + std::to_string(lines.size());
                   }
@@ -285,7 +272,7 @@ TEST(LogStreamTable, HeaderWithAnEmptyLevelOrMethod)
                   const std::wstring expected = L"[] <f.cpp> <> <line:-7> z\r\n"
                                                 L"[ERROR] <f.cpp> <M::\u4e2d> <line:-2147483648> z\r\n"
                                                 L"z\r\nz\r\n";
-                  const std::wstring got = Decoded(dir.file("app.out"));
+                  const std::wstring got = DecodedFile(dir.file("app.out"));
                   return got == expected ? "" : "got: " + Narrow(got);
               }));
 }
