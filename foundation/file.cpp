@@ -5,7 +5,6 @@
 
 #include "foundation/exception.h"
 #include "foundation/filestream.h"
-#include "platform/fileattr.h"
 #include "platform/fileopen.h"
 #include "platform/fileops.h"
 #include "platform/lasterror.h"
