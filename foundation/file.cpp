@@ -1,10 +1,11 @@
 #include "foundation/file.h"
 
 #include <memory>
+#include <string>
 
 #include "foundation/exception.h"
 #include "foundation/filestream.h"
-#include "platform/fileattr.h"
+#include "platform/fileopen.h"
 #include "platform/fileops.h"
 #include "platform/lasterror.h"
 
@@ -27,6 +28,43 @@ std::unique_ptr<IEncoder> PlainEncoder(ENUM_FILE_ENCODING code, IStream* stream)
     }
 }
 
+// Collects encoded bytes in memory, so that a whole append is one write.
+class ByteCollector : public IStream
+{
+public:
+    explicit ByteCollector(std::string* bytes) : m_pBytes(bytes) {}
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    void Write(void* buffer, zint size) override { m_pBytes->append(static_cast<const char*>(buffer), size); }
+    std::size_t Size() override { return m_pBytes->size(); }
+    std::size_t LineCount() override { return 0; }
+    std::size_t Position() override { return m_pBytes->size(); }
+    void Skip(std::size_t) override {}
+    void Seek(std::size_t) override {}
+
+private:
+    std::string* m_pBytes;
+};
+
+// Sizes are capped at 0xFFFFFFFF, so that a log above 4 GiB is still seen as large.
+std::size_t Capped(std::uint64_t size)
+{
+    return static_cast<std::size_t>(size > 0xFFFFFFFFull ? 0xFFFFFFFFull : size);
+}
+
+// A write that did not store every byte, or a close that reports lost data, is
+// the stream's write failure: the line did not reach the file.
+void WriteAndClose(int fd, const std::string& bytes)
+{
+    const int written = bytes.empty() ? 0 : platform::WriteAll(fd, bytes.data(), bytes.size());
+    const int closed = platform::CloseFile(fd);
+    if (written != 0) {
+        throw FileStream::WriteFailure();
+    }
+    if (closed != 0) {
+        throw FileStream::CloseFailure(closed);
+    }
+}
+
 } // namespace
 
 File::File(const FilePath& path) : m_path(path), m_strLineEnd(L"\r\n") {}
@@ -41,11 +79,89 @@ bool File::HasEncoder(bool mark, ENUM_FILE_ENCODING code)
     return !mark || code == FILE_ENCODING_ANSI || code == FILE_ENCODING_UTF8 || code == FILE_ENCODING_UTF16LE;
 }
 
-bool File::WriteLines(IEncoder* encoder, const std::vector<ZString>& lines) const
+bool File::EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t count, std::string* bytes) const
+{
+    // One encoder call per line and terminator, as a stream of the line would get.
+    thread_local ZString t_line;
+    t_line.assign(text, count);
+    t_line += m_strLineEnd;
+    ByteCollector collector(bytes);
+    const std::unique_ptr<IEncoder> encoder = PlainEncoder(code, &collector);
+    return encoder->Write(t_line.c_str(), t_line.size()) == t_line.size();
+}
+
+void File::ThrowOpenFailure(int result) const
+{
+    throw FileStream::OpenFailure(m_path, result);
+}
+
+void File::WriteFromStart(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code)
+{
+    int fd = -1;
+    const int opened =
+        platform::OpenForWriting(m_path.GetFullPath(), platform::AppendOpen::kCreateEmpty, &fd);
+    if (opened != 0) {
+        ThrowOpenFailure(opened);
+    }
+    std::string marked;
+    if (mark) {
+        ByteCollector collector(&marked);
+        BomEncoder writesTheMark(code, &collector);
+    }
+    const std::string* all = &bytes;
+    if (!marked.empty()) {
+        marked += bytes;
+        all = &marked;
+    }
+    WriteAndClose(fd, *all);
+}
+
+void File::AppendBytes(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code, SizeTest* test)
+{
+    // The first open answers whether the file exists: a missing one (or a folder's
+    // name, which then fails as the open from the start does) is written from the start.
+    int fd = -1;
+    const platform::AppendOpen how = test ? platform::AppendOpen::kCreate : platform::AppendOpen::kExisting;
+    const int opened = platform::OpenForWriting(m_path.GetFullPath(), how, &fd);
+    if (opened == platform::kErrorNotFound && !test) {
+        WriteFromStart(bytes, mark, code);
+        return;
+    }
+    if (opened != 0) {
+        ThrowOpenFailure(opened);
+    }
+    if (test) {
+        std::uint64_t size = 0;
+        if (platform::FileSizeOf(fd, &size) != 0) {
+            size = 0;
+        }
+        test->done = true;
+        test->tooLarge = Capped(size) > test->limit;
+        if (test->tooLarge) {
+            platform::CloseFile(fd);
+            return;
+        }
+    }
+    WriteAndClose(fd, bytes);
+}
+
+bool File::AppendLine(const ZChar* text, std::size_t count, bool mark, ENUM_FILE_ENCODING code,
+                      SizeTest* test)
+{
+    if (!HasEncoder(mark, code)) {
+        return false;
+    }
+    thread_local std::string t_bytes;
+    t_bytes.clear();
+    const bool whole = EncodeLine(code, text, count, &t_bytes);
+    AppendBytes(t_bytes, mark, code, test);
+    return whole;
+}
+
+bool File::EncodeLines(ENUM_FILE_ENCODING code, const std::vector<ZString>& lines, std::string* bytes) const
 {
     for (const ZString& line : lines) {
-        const ZString text = line + m_strLineEnd;
-        if (encoder->Write(text.c_str(), text.size()) != text.size()) {
+        if (!EncodeLine(code, line.data(), line.size(), bytes)) {
             return false;
         }
     }
@@ -58,13 +174,10 @@ bool File::AppendAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FIL
     if (!HasEncoder(mark, code)) {
         return false;
     }
-    platform::FileAttributes attributes;
-    if (!platform::GetFileAttributes(m_path.GetFullPath(), &attributes) || attributes.isFolder) {
-        return WriteAllLines(lines, mark, code);
-    }
-    FileStream stream(m_path, FILE_ACCESS_READ_APPEND);
-    const std::unique_ptr<IEncoder> encoder = PlainEncoder(code, &stream);
-    return WriteLines(encoder.get(), lines);
+    std::string bytes;
+    const bool whole = EncodeLines(code, lines, &bytes);
+    AppendBytes(bytes, mark, code, nullptr);
+    return whole;
 }
 
 bool File::WriteAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FILE_ENCODING code)
@@ -73,20 +186,25 @@ bool File::WriteAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FILE
     if (!HasEncoder(mark, code)) {
         return false;
     }
-    FileStream stream(m_path, FILE_ACCESS_WRITE);
-    std::unique_ptr<IEncoder> encoder;
-    if (mark) {
-        encoder = std::make_unique<BomEncoder>(code, &stream);
-    } else {
-        encoder = PlainEncoder(code, &stream);
-    }
-    return WriteLines(encoder.get(), lines);
+    std::string bytes;
+    const bool whole = EncodeLines(code, lines, &bytes);
+    WriteFromStart(bytes, mark, code);
+    return whole;
 }
 
 std::size_t File::Size()
 {
-    FileStream stream(m_path, FILE_ACCESS_READ_APPEND);
-    return stream.Size();
+    int fd = -1;
+    const int opened = platform::OpenForWriting(m_path.GetFullPath(), platform::AppendOpen::kCreate, &fd);
+    if (opened != 0) {
+        ThrowOpenFailure(opened);
+    }
+    std::uint64_t size = 0;
+    if (platform::FileSizeOf(fd, &size) != 0) {
+        size = 0;
+    }
+    platform::CloseFile(fd);
+    return Capped(size);
 }
 
 bool File::Exists() const

@@ -1,7 +1,11 @@
 #pragma once
 // A named text file written line by line. Each operation opens the file and
-// closes it again before it returns.
+// closes it again before it returns. Writes go straight to the descriptor, one
+// write per call, and every write and close result is checked: bytes that did
+// not reach the file throw the stream's write failure.
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/encoder.h"
@@ -21,6 +25,19 @@ public:
     // the mark when asked. True when every line was written whole. A code without an
     // encoder (3, or with the mark any code but 0, 1, 2) returns false and touches nothing.
     bool AppendAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FILE_ENCODING code);
+    // The size test that a log writer makes before a line: read on the descriptor
+    // the line is appended through, the way Size() reads it (a missing file is
+    // created empty, so the line then goes without a mark).
+    struct SizeTest
+    {
+        std::uint32_t limit = 0;
+        bool done = false;     // the size was read
+        bool tooLarge = false; // it was above the limit: nothing was written
+    };
+    // One line and "\r\n", as AppendAllLines writes a vector of that one line;
+    // with a size test, as described there.
+    bool AppendLine(const ZChar* text, std::size_t count, bool mark, ENUM_FILE_ENCODING code,
+                    SizeTest* test = nullptr);
     // Creates or empties the file, then writes as AppendAllLines.
     bool WriteAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FILE_ENCODING code);
     // Creates a missing file, empty.
@@ -34,7 +51,14 @@ public:
 
 private:
     static bool HasEncoder(bool mark, ENUM_FILE_ENCODING code);
-    bool WriteLines(IEncoder* encoder, const std::vector<ZString>& lines) const;
+    // Appends the encoded bytes of each line and the terminator to bytes; false at
+    // the first line the encoder reports short (its bytes included).
+    bool EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t count, std::string* bytes) const;
+    bool EncodeLines(ENUM_FILE_ENCODING code, const std::vector<ZString>& lines, std::string* bytes) const;
+    // Appends the bytes; a missing file is written from the start, with the mark when asked.
+    void AppendBytes(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code, SizeTest* test);
+    void WriteFromStart(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code);
+    [[noreturn]] void ThrowOpenFailure(int result) const;
 
     FilePath m_path;
     ZString m_strLineEnd;

@@ -20,7 +20,11 @@ public:
     // An empty path leaves the result as it was. An absolute path (leading
     // separator) and a one-character path are made full as they are; every
     // other path is first joined to the executable's folder.
+    // The executable's folder is read once per process.
     static void RelativeToAbsolutePath(const ZChar* path, ZString* result);
+    // What GetFileName of a FilePath made from path gives, with the same failures;
+    // when the text alone decides it, without building the full path.
+    static ZString FileNameOf(const ZString& path);
 
     ZString GetFullPath() const;
     // Up to and including the last '/'; the whole path when there is none.

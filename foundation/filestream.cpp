@@ -97,10 +97,26 @@ FileStream::FileStream(const FilePath& path, const ENUM_FILE_ACCESS access)
     const int result = platform::OpenFileStream(m_path.GetFullPath(), ModeOf(access), &m_pFile);
     if (result != 0) {
         m_pFile = nullptr;
-        throw SystemException(L"FileStream::FileStream(const FilePath, const ENUM_FILE_ACCESS)#_wfopen_s " +
-                                  m_path.GetFullPath() + L" fails.",
-                              result);
+        throw OpenFailure(m_path, result);
     }
+}
+
+SystemException FileStream::OpenFailure(const FilePath& path, int result)
+{
+    return SystemException((L"FileStream::FileStream(const FilePath, const ENUM_FILE_ACCESS)#_wfopen_s " +
+                            path.GetFullPath() + L" fails.")
+                               .c_str(),
+                           result);
+}
+
+SystemException FileStream::WriteFailure()
+{
+    return SystemException(L"FileStream::Write(void *, zint)#fwrite fails.", -1);
+}
+
+SystemException FileStream::CloseFailure(int result)
+{
+    return SystemException(L"FileStream::~FileStream()#fclose fails.", result);
 }
 
 FileStream::~FileStream()
@@ -129,7 +145,7 @@ void FileStream::Write(void* buffer, zint size)
         throw Error(L"FileStream::Write(void *, zint)#Invalid Parameters.");
     }
     if (std::fwrite(buffer, 1, size, m_pFile) != size) {
-        throw SystemException(L"FileStream::Write(void *, zint)#fwrite fails.", -1);
+        throw WriteFailure();
     }
 }
 

@@ -23,6 +23,8 @@ std::int64_t getline_ex(char** line, std::size_t* capacity, std::FILE* stream);
 
 namespace ZT {
 
+class SystemException;
+
 class FileStream : public Object, public IStream
 {
 public:
@@ -45,6 +47,12 @@ public:
     // 0 at the end of the file.
     virtual std::size_t ReadLine(void* buffer, std::size_t size);
     virtual int Flush();
+
+    // The failures of opening and writing, shared with the writers that go to the
+    // descriptor directly (File), so that every opener reports them alike.
+    static SystemException OpenFailure(const FilePath& path, int result);
+    static SystemException WriteFailure();
+    static SystemException CloseFailure(int result);
 
 private:
     // Uncapped; -1 when the platform refuses.

@@ -1,17 +1,17 @@
 #include "foundation/log.h"
 
+#include <cwchar>
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 #include <mutex>
-#include <sstream>
-#include <vector>
 
 #include "foundation/exception.h"
 #include "foundation/file.h"
 #include "foundation/filepath.h"
+#include "foundation/linebuffer.h"
+#include "foundation/logtime.h"
 #include "foundation/ztime.h"
 #include "platform/console.h"
-#include "platform/process.h"
 
 namespace ZT {
 
@@ -118,33 +118,51 @@ bool Log::WriteLine(bool errorFile, const wchar_t* message, bool stamp)
     File* file = errorFile ? log->m_pErrFile.get() : log->m_pOutFile.get();
     int& counter = errorFile ? s_errCounter : s_outCounter;
     try {
-        // The size is read on the 1st, 21st, 41st ... call only: reading it opens the file.
-        if (counter >= 20) {
-            if (file->Size() > s_maxSize.load()) {
-                RotateReporting(file, failure);
-            }
-            counter = 0;
-        }
-        ++counter;
-
-        std::wstring line;
+        // The line is built once into a buffer reused under the lock.
+        static LineBuffer s_line;
+        const wchar_t* text = message;
+        std::size_t length = std::wcslen(message);
         if (stamp) {
-            const Time now = Time::Now();
+            s_line.Clear();
             if (errorFile) {
-                std::wstringstream prefix;
-                prefix << L"[" << now.year << L"-" << now.month << L"-" << now.day << L" " << now.hour << L":"
-                       << now.minute << L":" << now.second << L"] ";
-                line = prefix.str();
+                const Time now = Time::Now();
+                const std::wstring prefix = fmt::format(L"[{}-{}-{} {}:{}:{}] ", now.year, now.month, now.day,
+                                                        now.hour, now.minute, now.second);
+                s_line.Append(prefix.data(), prefix.size());
             } else {
-                line = fmt::format(L"[{0}-{1}-{2} {3}:{4}:{5}.{6}][{7}:{8}] ", now.year, now.month, now.day,
-                                   now.hour, now.minute, now.second, now.milliseconds,
-                                   platform::CurrentProcessId(), platform::CurrentThreadId());
+                const std::size_t used = LogTime::FormatLinePrefix(s_line.Room(LogTime::kPrefixRoom));
+                s_line.Commit(used);
+                s_line.Push(L' ');
             }
+            s_line.Append(message, length);
+            text = s_line.Data();
+            length = s_line.Size();
         }
-        line += message;
-        const std::vector<ZString> lines{line};
-        return file->AppendAllLines(lines, s_writeBom.load(),
-                                    static_cast<ENUM_FILE_ENCODING>(s_encoding.load()));
+        const bool mark = s_writeBom.load();
+        const ENUM_FILE_ENCODING code = static_cast<ENUM_FILE_ENCODING>(s_encoding.load());
+        // The size is read on the 1st, 21st, 41st ... call only, on the descriptor
+        // that then takes the line.
+        if (counter >= 20) {
+            File::SizeTest test;
+            test.limit = s_maxSize.load();
+            bool result = false;
+            try {
+                result = file->AppendLine(text, length, mark, code, &test);
+            } catch (SystemException&) {
+                if (test.done) {
+                    counter = 1;
+                }
+                throw;
+            }
+            counter = 1;
+            if (!test.tooLarge) {
+                return result;
+            }
+            RotateReporting(file, failure);
+        } else {
+            ++counter;
+        }
+        return file->AppendLine(text, length, mark, code);
     } catch (SystemException& e) {
         PrintErr(FailureText(failure, e));
         return false;

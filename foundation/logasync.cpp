@@ -132,27 +132,43 @@ void LogAsync::Append(const wchar_t* line)
     if (!line) {
         return;
     }
+    Append(nullptr, 0, line, std::wcslen(line), false);
+}
+
+void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wchar_t* text,
+                      std::size_t length, bool lineEnd)
+{
     LogAsync* self = GetInstance();
     if (!self) {
         return;
     }
-    const std::size_t length = std::wcslen(line);
+    const std::size_t total = prefixLength + length + (lineEnd ? 2 : 0);
+    const std::uint32_t limit = s_nBufferSize.load(std::memory_order_relaxed);
     try {
         ScopedLock lock(&self->m_lock);
         if (!self->m_pCurrent) {
             self->m_pCurrent = NewBuffer();
         }
-        if (self->m_pCurrent->size() + length <= s_nBufferSize.load()) {
-            self->m_pCurrent->append(line, length);
-            return;
+        bool queued = false;
+        if (self->m_pCurrent->size() + total > limit) {
+            if (!self->m_pSpare) {
+                self->m_pSpare = NewBuffer();
+            }
+            self->QueueCurrent();
+            queued = true;
         }
-        if (!self->m_pSpare) {
-            self->m_pSpare = NewBuffer();
-        }
-        self->QueueCurrent();
         // A line longer than a buffer makes its fresh buffer grow.
-        self->m_pCurrent->append(line, length);
-        self->m_wakeUp.Notify();
+        std::wstring& buffer = *self->m_pCurrent;
+        if (prefixLength > 0) {
+            buffer.append(prefix, prefixLength);
+        }
+        buffer.append(text, length);
+        if (lineEnd) {
+            buffer.append(L"\r\n", 2);
+        }
+        if (queued) {
+            self->m_wakeUp.Notify();
+        }
     } catch (SystemException& e) {
         PrintErr(e.GetErrMsg());
     }

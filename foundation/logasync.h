@@ -31,6 +31,10 @@ public:
 
     // A complete line, its "\r\n" included.
     static void Append(const wchar_t* line);
+    // The same line in pieces, as the log record has them: its prefix, its text
+    // and, when lineEnd is set, "\r\n". Only the copy into the buffer is locked.
+    static void Append(const wchar_t* prefix, std::size_t prefixLength, const wchar_t* text,
+                       std::size_t length, bool lineEnd);
     // Queues the current buffer at once and wakes the worker.
     static void Flush();
 

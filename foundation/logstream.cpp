@@ -1,72 +1,124 @@
 #include "foundation/logstream.h"
 
+#include <cstring>
+#include <cwchar>
+#include <fmt/format.h>
+
 #include "foundation/filepath.h"
 #include "foundation/log.h"
+#include "foundation/logtime.h"
 #include "foundation/zstring.h"
-#include "foundation/ztime.h"
-#include "platform/process.h"
 
 namespace ZT {
 
 std::atomic<int> LogStream::s_level{3};
 std::atomic<bool> LogStream::s_async{false};
 
+namespace {
+
+// The standard wide stream's defaults: integers in plain decimal, floating
+// values as "%g" with six digits, pointers as "%p". The stream would print
+// these through the C locale and widen the ASCII text.
+template <typename T> std::size_t Integer(char* out, T value)
+{
+    return static_cast<std::size_t>(fmt::format_to(out, "{}", value) - out);
+}
+
+// fmt's "g" is printf's "%g" with six digits, without the C library's locale.
+std::size_t Floating(char* out, double value)
+{
+    return static_cast<std::size_t>(fmt::format_to(out, "{:g}", value) - out);
+}
+
+} // namespace
+
 LogStream::LogStream(const char* sourcePath, const char* method, int line, const wchar_t* level)
-    : m_stream(std::ios_base::in | std::ios_base::out)
 {
     if (!sourcePath || !method || !level) {
         return;
     }
     try {
         // Everything is converted first: a failure leaves the record empty, not half a header.
-        const std::wstring fileName =
-            FilePath(String::MbcsToWStringNoThrow(sourcePath).c_str()).GetFileName();
+        const std::wstring fileName = FilePath::FileNameOf(String::MbcsToWStringNoThrow(sourcePath));
         const std::wstring methodText = String::MbcsToWString(method);
-        m_stream << L"[" << level << L"] <" << fileName << L"> <" << methodText << L"> <line:" << line
-                 << L"> ";
+        m_text.Push(L'[');
+        m_text.Append(level, std::wcslen(level));
+        m_text.Append(L"] <", 3);
+        m_text.Append(fileName.data(), fileName.size());
+        m_text.Append(L"> <", 3);
+        m_text.Append(methodText.data(), methodText.size());
+        m_text.Append(L"> <line:", 8);
+        char digits[16];
+        AppendAscii(digits, Integer(digits, line));
+        m_text.Append(L"> ", 2);
     } catch (...) {
-        m_stream.str(std::wstring());
-        m_stream.clear();
+        m_text.Clear();
     }
 }
 
 LogStream::~LogStream()
 {
     try {
-        const std::wstring text = m_stream.str();
+        // The writers take the text as a C string: a NUL inserted as a wide
+        // character ends it there, and the asynchronous line then has no "\r\n".
+        const wchar_t* text = m_text.CString();
+        const std::size_t length = std::wcslen(text);
         if (!GetAsync()) {
-            Log::WriteOutLog(text.c_str());
+            Log::WriteOutLog(text);
             return;
         }
-        const Time now = Time::Now();
-        std::wstringstream prefix;
-        prefix << L"[" << now.year << L"-" << now.month << L"-" << now.day << L" " << now.hour << L":"
-               << now.minute << L":" << now.second << L"." << now.milliseconds << L"]["
-               << platform::CurrentProcessId() << L":" << platform::CurrentThreadId() << L"]";
-        AppendAsync(prefix.str() + text + L"\r\n");
+        wchar_t prefix[LogTime::kPrefixRoom];
+        const std::size_t prefixLength = LogTime::FormatLinePrefix(prefix);
+        AppendAsync(prefix, prefixLength, text, length, length == m_text.Size());
     } catch (...) {
         // Logging never raises.
     }
 }
 
+void LogStream::AppendAscii(const char* text, std::size_t length)
+{
+    wchar_t* out = m_text.Room(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        out[i] = static_cast<unsigned char>(text[i]);
+    }
+    m_text.Commit(length);
+}
+
+void LogStream::AppendNarrow(const char* text, std::size_t length)
+{
+    const std::size_t cut = ::strnlen(text, length);
+    if (String::AsciiIsUnchanged()) {
+        std::size_t i = 0;
+        while (i < cut && static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+        }
+        if (i == cut) {
+            AppendAscii(text, cut);
+            return;
+        }
+    }
+    const std::wstring wide = String::MbcsToWStringNoThrow(std::string(text, cut));
+    m_text.Append(wide.data(), wide.size());
+}
+
 LogStream& LogStream::operator<<(const wchar_t* text)
 {
     if (text) {
-        m_stream << text;
+        m_text.Append(text, std::wcslen(text));
     }
     return *this;
 }
 
 LogStream& LogStream::operator<<(const std::wstring& text)
 {
-    m_stream << text;
+    m_text.Append(text.data(), text.size());
     return *this;
 }
 
 LogStream& LogStream::operator<<(const char* text)
 {
     if (text) {
-        m_stream << String::MbcsToWStringNoThrow(text);
+        AppendNarrow(text, std::strlen(text));
     }
     return *this;
 }
@@ -74,7 +126,7 @@ LogStream& LogStream::operator<<(const char* text)
 LogStream& LogStream::operator<<(const std::string& text)
 {
     try {
-        m_stream << String::MbcsToWStringNoThrow(text);
+        AppendNarrow(text.data(), text.size());
     } catch (...) {
     }
     return *this;
@@ -82,81 +134,89 @@ LogStream& LogStream::operator<<(const std::string& text)
 
 LogStream& LogStream::operator<<(char c)
 {
-    // A byte that is no whole character of the charset appends U+FFFD.
-    m_stream << String::MbcsToWStringNoThrow(std::string(1, c));
+    // A byte that is no whole character of the charset appends U+FFFD; NUL appends nothing.
+    AppendNarrow(&c, 1);
     return *this;
 }
 
 LogStream& LogStream::operator<<(wchar_t c)
 {
-    m_stream << c;
+    m_text.Push(c);
     return *this;
 }
 
 LogStream& LogStream::operator<<(bool value)
 {
-    m_stream << (value ? L"1" : L"0");
+    m_text.Push(value ? L'1' : L'0');
     return *this;
 }
 
 LogStream& LogStream::operator<<(short value)
 {
-    m_stream << value;
-    return *this;
+    return *this << static_cast<int>(value);
 }
 
 LogStream& LogStream::operator<<(int value)
 {
-    m_stream << value;
+    char digits[24];
+    AppendAscii(digits, Integer(digits, value));
     return *this;
 }
 
 LogStream& LogStream::operator<<(long value)
 {
-    m_stream << value;
+    char digits[24];
+    AppendAscii(digits, Integer(digits, value));
     return *this;
 }
 
 LogStream& LogStream::operator<<(unsigned int value)
 {
-    m_stream << value;
+    char digits[24];
+    AppendAscii(digits, Integer(digits, value));
     return *this;
 }
 
 LogStream& LogStream::operator<<(unsigned long value)
 {
-    m_stream << value;
+    char digits[24];
+    AppendAscii(digits, Integer(digits, value));
     return *this;
 }
 
 LogStream& LogStream::operator<<(long long value)
 {
-    m_stream << value;
+    char digits[24];
+    AppendAscii(digits, Integer(digits, value));
     return *this;
 }
 
 LogStream& LogStream::operator<<(unsigned long long value)
 {
-    m_stream << value;
+    char digits[24];
+    AppendAscii(digits, Integer(digits, value));
     return *this;
 }
 
 LogStream& LogStream::operator<<(float value)
 {
-    m_stream << value;
-    return *this;
+    return *this << static_cast<double>(value);
 }
 
 LogStream& LogStream::operator<<(double value)
 {
-    m_stream << value;
+    char text[64];
+    AppendAscii(text, Floating(text, value));
     return *this;
 }
 
 LogStream& LogStream::operator<<(const void* pointer)
 {
     if (pointer) {
-        m_stream << pointer;
+        char text[24];
+        AppendAscii(text,
+                    static_cast<std::size_t>(
+                        fmt::format_to(text, "0x{:x}", reinterpret_cast<std::uintptr_t>(pointer)) - text));
     }
     return *this;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // One log line under construction, and the process-wide level and mode.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
+
+#include "foundation/linebuffer.h"
 
 namespace ZT {
 
@@ -45,10 +47,17 @@ private:
     LogStream(const LogStream&) = delete;
     LogStream& operator=(const LogStream&) = delete;
 
-    // Hands a finished line (prefix and "\r\n" included) to the asynchronous writer.
-    static void AppendAsync(const std::wstring& line);
+    // Hands a finished line to the asynchronous writer: the time prefix, the
+    // record's text and, unless the text was cut at a NUL, "\r\n".
+    static void AppendAsync(const wchar_t* prefix, std::size_t prefixLength, const wchar_t* text,
+                            std::size_t length, bool lineEnd);
 
-    std::wstringstream m_stream;
+    // Narrow text of the locale's charset, up to its first NUL.
+    void AppendNarrow(const char* text, std::size_t length);
+    // Number text of the standard stream's defaults, which is ASCII.
+    void AppendAscii(const char* text, std::size_t length);
+
+    LineBuffer m_text;
 
     static std::atomic<int> s_level;
     static std::atomic<bool> s_async;

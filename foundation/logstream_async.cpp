@@ -19,9 +19,10 @@ void LogStream::FlushAsync()
     LogAsync::Flush();
 }
 
-void LogStream::AppendAsync(const std::wstring& line)
+void LogStream::AppendAsync(const wchar_t* prefix, std::size_t prefixLength, const wchar_t* text,
+                            std::size_t length, bool lineEnd)
 {
-    LogAsync::Append(line.c_str());
+    LogAsync::Append(prefix, prefixLength, text, length, lineEnd);
 }
 
 } // namespace ZT

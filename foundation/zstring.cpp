@@ -7,9 +7,39 @@
 
 namespace ZT {
 
+bool String::AsciiIsUnchanged()
+{
+    static const bool unchanged = [] {
+        char bytes[127];
+        for (int i = 0; i < 127; ++i) {
+            bytes[i] = static_cast<char>(i + 1);
+        }
+        const std::wstring wide = platform::LocaleToWide(bytes, sizeof bytes);
+        if (wide.size() != sizeof bytes) {
+            return false;
+        }
+        for (int i = 0; i < 127; ++i) {
+            if (wide[static_cast<std::size_t>(i)] != static_cast<wchar_t>(i + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }();
+    return unchanged;
+}
+
 std::wstring String::MbcsToWString(const std::string& text)
 {
     const std::size_t length = std::strlen(text.c_str());
+    if (AsciiIsUnchanged()) {
+        std::size_t i = 0;
+        while (i < length && static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+        }
+        if (i == length) {
+            return std::wstring(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+        }
+    }
     return platform::LocaleToWide(text.data(), length);
 }
 

@@ -1,9 +1,11 @@
 #include "platform/fileopen.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/lasterror.h"
@@ -13,14 +15,49 @@ namespace platform {
 
 namespace {
 
+int Report(int code)
+{
+    SetLastError(code);
+    return code;
+}
+
 int Fail(int fd, int err)
 {
     if (fd >= 0) {
         ::close(fd);
     }
-    const int code = ErrorFromErrno(err);
-    SetLastError(code);
-    return code;
+    return Report(ErrorFromErrno(err));
+}
+
+// flock, not fcntl: fcntl locks belong to the process and vanish on any close.
+// Another opener holds its lock for one line or one buffer: the conflict is
+// retried with short, growing pauses up to the bound, then reported as 13.
+int Lock(int fd, int kind)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline{};
+    auto pause = std::chrono::microseconds(20);
+    for (;;) {
+        if (::flock(fd, kind | LOCK_NB) == 0) {
+            return 0;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            return ErrorFromErrno(errno);
+        }
+        const Clock::time_point now = Clock::now();
+        if (deadline == Clock::time_point{}) {
+            deadline = now + std::chrono::milliseconds(kLockWaitMilliseconds);
+        } else if (now >= deadline) {
+            return kErrorAccessDenied;
+        }
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(2)) {
+            pause *= 2;
+        }
+    }
 }
 
 } // namespace
@@ -65,36 +102,34 @@ int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stre
         }
     } else {
         // Nothing to empty: the stream opens the file itself ("e": close-on-exec),
-        // which saves the descriptor hand-over on every log line.
+        // which saves the descriptor hand-over.
         file = std::fopen(name.c_str(), mode == FileOpenMode::kRead ? "rbe" : "ab+e");
         if (!file) {
             return Fail(-1, errno);
         }
         fd = ::fileno(file);
     }
-    const auto failOpen = [&](int err) {
+    const auto failOpen = [&](int code) {
         if (file) {
             std::fclose(file);
-            return Fail(-1, err);
+        } else {
+            ::close(fd);
         }
-        return Fail(fd, err);
+        return Report(code);
     };
     // Opening a folder for writing already fails with EISDIR; only reading needs the test.
     if (mode == FileOpenMode::kRead) {
         struct stat st;
         if (::fstat(fd, &st) != 0) {
-            return failOpen(errno);
+            return failOpen(ErrorFromErrno(errno));
         }
         if (S_ISDIR(st.st_mode)) {
-            return failOpen(EISDIR);
+            return failOpen(ErrorFromErrno(EISDIR));
         }
     }
-    // flock, not fcntl: fcntl locks belong to the process and vanish on any close.
-    const int lock = mode == FileOpenMode::kRead ? LOCK_SH : LOCK_EX;
-    while (::flock(fd, lock | LOCK_NB) != 0) {
-        if (errno != EINTR) {
-            return failOpen(errno);
-        }
+    const int locked = Lock(fd, mode == FileOpenMode::kRead ? LOCK_SH : LOCK_EX);
+    if (locked != 0) {
+        return failOpen(locked);
     }
     if (!file) {
         if (::ftruncate(fd, 0) != 0) {
@@ -106,6 +141,81 @@ int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stre
         }
     }
     *stream = file;
+    return 0;
+}
+
+int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd)
+{
+    if (!fd) {
+        return Fail(-1, EINVAL);
+    }
+    *fd = -1;
+    int flags = O_WRONLY | O_CLOEXEC;
+    switch (how) {
+    case AppendOpen::kExisting:
+        flags |= O_APPEND;
+        break;
+    case AppendOpen::kCreate:
+        flags |= O_APPEND | O_CREAT;
+        break;
+    case AppendOpen::kCreateEmpty:
+        // Never O_TRUNC: the file is emptied only once the lock is ours.
+        flags |= O_CREAT;
+        break;
+    }
+    const std::string name = WideToUtf8(path.data(), path.size());
+    const int opened = ::open(name.c_str(), flags, 0666);
+    if (opened < 0) {
+        return Fail(-1, errno);
+    }
+    const int locked = Lock(opened, LOCK_EX);
+    if (locked != 0) {
+        ::close(opened);
+        return Report(locked);
+    }
+    if (how == AppendOpen::kCreateEmpty && ::ftruncate(opened, 0) != 0) {
+        return Fail(opened, errno);
+    }
+    *fd = opened;
+    return 0;
+}
+
+int FileSizeOf(int fd, std::uint64_t* size)
+{
+    struct stat st;
+    if (!size || ::fstat(fd, &st) != 0) {
+        return Report(ErrorFromErrno(size ? errno : EINVAL));
+    }
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+}
+
+int WriteAll(int fd, const void* bytes, std::size_t count)
+{
+    const char* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, next, count);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Report(ErrorFromErrno(errno));
+        }
+        if (n == 0) {
+            return Report(ErrorFromErrno(ENOSPC));
+        }
+        next += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int CloseFile(int fd)
+{
+    // Linux releases the descriptor even when close reports an error: never retried.
+    if (::close(fd) != 0 && errno != EINTR) {
+        return Report(ErrorFromErrno(errno));
+    }
     return 0;
 }
 

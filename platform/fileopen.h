@@ -1,11 +1,18 @@
 #pragma once
-// Opening a stdio stream by wide name with the sharing rule of _wfopen_s:
-// a stream open for reading lets others read but not write, a stream open
-// for writing admits no other opener until it is closed.
+// Opening files with the sharing rule of _wfopen_s: a file open for reading
+// lets others read but not write, a file open for writing admits no other
+// opener until it is closed. The rule is an flock lock; a conflict is retried
+// for up to kLockWaitMilliseconds (another process may be writing its own line)
+// and then fails with 13.
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace platform {
+
+// How long an open waits for another opener's lock before it gives up.
+constexpr int kLockWaitMilliseconds = 500;
 
 enum class FileOpenMode
 {
@@ -19,5 +26,22 @@ enum class FileOpenMode
 // file or folder, 13 refused or held by another opener, else errno) and sets
 // the last error to it. A refused open never empties the file.
 int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stream);
+
+// Descriptors for writers that need no stream buffer: one write per call, and
+// every result checked. Each returns 0 or a number as OpenFileStream does, and
+// sets the last error to it.
+enum class AppendOpen
+{
+    kExisting,    // for appending; a missing file fails with 2
+    kCreate,      // for appending; created empty when missing
+    kCreateEmpty, // for writing from the start; created or emptied
+};
+int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd);
+// The size of the open file (fstat).
+int FileSizeOf(int fd, std::uint64_t* size);
+// Writes every byte, over partial writes and interruptions (28 on a full disk).
+int WriteAll(int fd, const void* bytes, std::size_t count);
+// Closes the descriptor; a failure (data the system could not store) is reported.
+int CloseFile(int fd);
 
 } // namespace platform

@@ -4,12 +4,19 @@
 
 namespace platform {
 
-SystemTime GetLocalTime()
+void GetRealTime(std::int64_t* seconds, std::uint16_t* milliseconds)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
+    *seconds = static_cast<std::int64_t>(now.tv_sec);
+    *milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+}
+
+SystemTime LocalTimeOf(std::int64_t seconds, std::uint16_t milliseconds)
+{
+    const time_t when = static_cast<time_t>(seconds);
     tm local{};
-    ::localtime_r(&now.tv_sec, &local);
+    ::localtime_r(&when, &local);
     SystemTime st;
     st.year = static_cast<std::uint16_t>(local.tm_year + 1900);
     st.month = static_cast<std::uint16_t>(local.tm_mon + 1);
@@ -18,8 +25,16 @@ SystemTime GetLocalTime()
     st.hour = static_cast<std::uint16_t>(local.tm_hour);
     st.minute = static_cast<std::uint16_t>(local.tm_min);
     st.second = static_cast<std::uint16_t>(local.tm_sec);
-    st.milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+    st.milliseconds = milliseconds;
     return st;
+}
+
+SystemTime GetLocalTime()
+{
+    std::int64_t seconds = 0;
+    std::uint16_t milliseconds = 0;
+    GetRealTime(&seconds, &milliseconds);
+    return LocalTimeOf(seconds, milliseconds);
 }
 
 bool SystemTimeToFileTime(const SystemTime& time, std::uint64_t* fileTime)

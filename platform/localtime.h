@@ -19,6 +19,11 @@ struct SystemTime
 // One clock reading gives both the local fields and the milliseconds.
 SystemTime GetLocalTime();
 
+// The parts of GetLocalTime, for callers that reuse the fields of a second:
+// the wall clock's seconds and milliseconds, and the local fields of a reading.
+void GetRealTime(std::int64_t* seconds, std::uint16_t* milliseconds);
+SystemTime LocalTimeOf(std::int64_t seconds, std::uint16_t milliseconds);
+
 // 100-nanosecond intervals since 1601-01-01 of the broken-down time taken as it
 // stands (no time-zone correction). False when the fields are out of range.
 bool SystemTimeToFileTime(const SystemTime& time, std::uint64_t* fileTime);

@@ -1,0 +1,148 @@
+// The synchronous writer under faults: a full disk and rival processes on one log.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <set>
+#include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/log.h"
+#include "log_text.h"
+#include "platform/textconv.h"
+#include "support/child_process.h"
+#include "temp_dir.h"
+
+using testing_support::DecodedFile;
+using testing_support::LogLines;
+using testing_support::ReadBytes;
+using testing_support::RunInChild;
+using testing_support::TempDir;
+
+namespace {
+
+// A small tmpfs of its own, mounted for the test's life (root only).
+class SmallDisk
+{
+public:
+    SmallDisk()
+        : m_mounted(::geteuid() == 0 && ::mount("tmpfs", m_dir.path().c_str(), "tmpfs", 0, "size=1m") == 0)
+    {
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted) {
+            ::umount2(m_dir.path().c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return m_mounted; }
+    const TempDir& dir() const { return m_dir; }
+
+private:
+    TempDir m_dir;
+    bool m_mounted;
+};
+
+} // namespace
+
+// On a full disk a line that did not reach the file makes the writer return
+// false and print the write failure; every line it reported written is there.
+TEST(LogFaults, AFullDiskIsReportedLineByLine)
+{
+    SmallDisk disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a 1 MiB tmpfs needs root";
+    }
+    TempDir errors;
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  ZT::Log::SetLogName(disk.dir().wpath() + L"/app");
+                  ZT::Log::SetTimeStamp(false);
+                  const int fd =
+                      ::open(errors.file("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                  ::dup2(fd, 2);
+                  ::close(fd);
+                  std::set<std::wstring> reported;
+                  int failures = 0;
+                  for (int i = 0; i < 12000; ++i) {
+                      const std::wstring line = L"line " + std::to_wstring(i) + L" of a disk that fills up " +
+                                                std::wstring(60, L'x');
+                      if (ZT::Log::WriteOutLog(line.c_str())) {
+                          reported.insert(line);
+                      } else {
+                          ++failures;
+                      }
+                  }
+                  if (failures == 0) {
+                      return "every write reported success on a full disk";
+                  }
+                  std::set<std::wstring> found;
+                  for (const std::wstring& line : LogLines(DecodedFile(disk.dir().file("app.out")))) {
+            found.insert(line);
+                  }
+                  for (const std::wstring& line : reported) {
+            if (!found.count(line)) {
+                return "a line reported written is missing: " +
+                       platform::WideToUtf8(line.data(), line.size());
+            }
+                  }
+                  const std::string err = ReadBytes(errors.file("stderr.txt"));
+                  const std::string print =
+                      "Log::WriteOutLog(const wchar_t*) fails. "
+                      "ErrMsg:FileStream::Write(void *, zint)#fwrite fails.. ErrNum:-1\n";
+                  if (err.find(print) != 0) {
+            return "unexpected failure print: " + err.substr(0, 200);
+                  }
+                  return "";
+              }));
+}
+
+// Four processes share one log: a line that meets another process's lock waits
+// for it instead of being dropped.
+TEST(LogFaults, FourProcessesLoseNoLine)
+{
+    constexpr int kProcesses = 4;
+    constexpr int kLines = 2000;
+    TempDir dir;
+    int gate[2];
+    ASSERT_EQ(0, ::pipe(gate));
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            char go;
+            // Every child starts when the parent closes the gate, so that they contend.
+            (void)::read(gate[0], &go, 1);
+            ZT::Log::SetLogName(dir.wpath() + L"/app");
+            ZT::Log::SetTimeStamp(false);
+            int lost = 0;
+            for (int i = 0; i < kLines; ++i) {
+                const std::wstring line = L"p" + std::to_wstring(p) + L" n" + std::to_wstring(i);
+                lost += ZT::Log::WriteOutLog(line.c_str()) ? 0 : 1;
+            }
+            ::_exit(lost > 0 ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer reported a lost line";
+    }
+    std::multiset<std::wstring> found;
+    for (const std::wstring& line : LogLines(DecodedFile(dir.file("app.out")))) {
+        found.insert(line);
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kProcesses * kLines), found.size());
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int i = 0; i < kLines; ++i) {
+            const std::wstring line = L"p" + std::to_wstring(p) + L" n" + std::to_wstring(i);
+            ASSERT_EQ(1u, found.count(line)) << platform::WideToUtf8(line.data(), line.size());
+        }
+    }
+}
