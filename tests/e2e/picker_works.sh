@@ -63,12 +63,14 @@ case "$SCENARIO" in
     HINT=$(find_window 422 182) || { cat "$TMP/err" >&2; fail "no hint dialog while the folder loads"; }
     kill -0 "$HOST_PID" 2>/dev/null || fail "the picker closed while loading"
     shot hint
-    # The hint stays until closed, also after the load has ended behind it.
-    sleep 1
-    xdotool search --onlyvisible --pid "$HOST_PID" 2>/dev/null | grep -qx "$HINT" || fail "the hint went away by itself"
+    # The hint stays until closed, also after the load has ended behind it: the loading
+    # animation left of big's expander has stopped (its frames change every 100 ms).
+    loading_sum() { screen_sum 100x22+$((710 + 1))+$((284 + $(row_y 2) - 11)); }
+    wait_still 60 0.5 loading_sum || fail "the folder was still loading after 60 s"
+    window_shown "$HINT" || fail "the hint went away by itself"
     click "$HINT" 367 149 # its OK, 70 x 26 at (332, 136)
-    sleep 0.5
-    xdotool search --onlyvisible --pid "$HOST_PID" 2>/dev/null | grep -qx "$HINT" && fail "the hint did not close"
+    hint_gone() { ! window_shown "$HINT"; }
+    wait_for 10 hint_gone || fail "the hint did not close"
     shot loaded
     # Loaded and answering: rows 3... are big's sub-folders; check the first one.
     check 3 3
