@@ -16,22 +16,26 @@ FORBIDDEN+='|termios\.h|semaphore\.h|sched\.h|mqueue\.h|syslog\.h|libgen\.h|fnma
 FORBIDDEN+='|wordexp\.h|utime\.h|utmp\.h|mntent\.h|netdb\.h|ifaddrs\.h|strings\.h|sys/.*'
 FORBIDDEN+='|netinet/.*|arpa/.*|linux/.*|X11/.*|xcb/.*'
 
-rank_of() { # layer name -> its position, or nothing
-  local i
-  for i in "${!LAYERS[@]}"; do
-    [ "${LAYERS[$i]}" = "$1" ] && { echo "$i"; return; }
-  done
-}
+declare -A RANK=()
+for i in "${!LAYERS[@]}"; do RANK[${LAYERS[$i]}]=$i; done
 
-# The layer a quoted include belongs to: its first path part when that names a layer, else the
-# layer whose folder holds the header (beside the includer first), else none (not ours).
+# Every source file of the layers, for finding where a bare header name lives.
+mapfile -d '' SOURCES < <(find "${LAYERS[@]/#/$ROOT/}" -type f \( -name '*.h' -o -name '*.hpp' \
+  -o -name '*.cpp' -o -name '*.c' \) -print0 2>/dev/null)
+
+# Sets TARGET to the layer a quoted include belongs to: its first path part when that names a
+# layer, else the layer whose folder holds the header (beside the includer first), else nothing
+# (not ours).
 layer_of_include() { # includer-dir header
-  local dir=$1 header=$2 first=${2%%/*} layer
-  if [ "$first" != "$header" ] && [ -n "$(rank_of "$first")" ]; then echo "$first"; return; fi
-  if [ -f "$ROOT/$dir/$header" ]; then echo "${dir%%/*}"; return; fi
-  for layer in "${LAYERS[@]}"; do
-    if [ -n "$(find "$ROOT/$layer" -path "*/$header" -print -quit 2>/dev/null)" ]; then
-      echo "$layer"; return
+  local dir=$1 header=$2 first=${2%%/*} file
+  TARGET=
+  if [ "$first" != "$header" ] && [ -n "${RANK[$first]:-}" ]; then TARGET=$first; return; fi
+  if [ -f "$ROOT/$dir/$header" ]; then TARGET=${dir%%/*}; return; fi
+  for file in "${SOURCES[@]}"; do
+    if [[ $file == */"$header" ]]; then
+      file=${file#"$ROOT"/}
+      TARGET=${file%%/*}
+      return
     fi
   done
 }
@@ -41,29 +45,27 @@ INCLUDE_RE='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]+)[>"]'
 faults=0
 fault() { echo "check_includes: $*" >&2; faults=$((faults + 1)); }
 
-for layer in "${LAYERS[@]}"; do
-  [ -d "$ROOT/$layer" ] || continue
-  rank=$(rank_of "$layer")
-  while IFS= read -r -d '' file; do
-    rel=${file#"$ROOT"/}
-    n=0
-    while IFS= read -r line; do
-      n=$((n + 1))
-      [[ $line =~ $INCLUDE_RE ]] || continue
-      kind=${BASH_REMATCH[1]} header=${BASH_REMATCH[2]}
-      if [ "$kind" = "<" ]; then
-        if [ "$layer" != platform ] && [[ $header =~ ^($FORBIDDEN)$ ]]; then
-          fault "$rel:$n: <$header> is a POSIX/X11 header; only platform/ includes those"
-        fi
-        continue
+for file in "${SOURCES[@]}"; do
+  rel=${file#"$ROOT"/}
+  layer=${rel%%/*}
+  rank=${RANK[$layer]}
+  n=0
+  while IFS= read -r line || [ -n "$line" ]; do # the last line may lack its newline
+    n=$((n + 1))
+    [[ $line =~ $INCLUDE_RE ]] || continue
+    kind=${BASH_REMATCH[1]} header=${BASH_REMATCH[2]}
+    if [ "$kind" = "<" ]; then
+      if [ "$layer" != platform ] && [[ $header =~ ^($FORBIDDEN)$ ]]; then
+        fault "$rel:$n: <$header> is a POSIX/X11 header; only platform/ includes those"
       fi
-      target=$(layer_of_include "$(dirname "$rel")" "$header")
-      [ -n "$target" ] || continue
-      if [ "$(rank_of "$target")" -gt "$rank" ]; then
-        fault "$rel:$n: \"$header\" is in $target/, above $layer/"
-      fi
-    done <"$file"
-  done < <(find "$ROOT/$layer" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) -print0)
+      continue
+    fi
+    layer_of_include "${rel%/*}" "$header"
+    [ -n "$TARGET" ] || continue
+    if [ "${RANK[$TARGET]}" -gt "$rank" ]; then
+      fault "$rel:$n: \"$header\" is in $TARGET/, above $layer/"
+    fi
+  done <"$file"
 done
 
 if [ "$faults" -ne 0 ]; then
