@@ -5,4 +5,7 @@ if(FOLVANE_SANITIZE)
   # GCC's flow analysis misreads instrumented standard-library code (std::regex, std::function).
   add_compile_options(-Wno-maybe-uninitialized)
   add_link_options(-fsanitize=${_san})
+  # Every test then also checks the invariants: Q_ASSERT stays on in a release build, and the
+  # standard library checks its preconditions (indexes, empty containers, iterators).
+  add_compile_definitions(QT_FORCE_ASSERTS _GLIBCXX_ASSERTIONS)
 endif()

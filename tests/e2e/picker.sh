@@ -32,7 +32,12 @@ case "$SCENARIO" in
   escape)
     xdotool windowfocus --sync "$WID" || true
     xdotool key Escape
-    sleep 1
+    # The picker handles its input in order: once the pointer's hover shows on Cancel, the
+    # Escape before it has been handled too.
+    cancel_sum() { screen_sum 70x26+$((710 + 330))+$((284 + 478)); }
+    before=$(cancel_sum)
+    xdotool mousemove --window "$WID" $CANCEL_X $CANCEL_Y
+    wait_changed 10 "$before" cancel_sum || _e2e_host_ended || fail "Cancel showed no hover"
     kill -0 "$HOST_PID" 2>/dev/null || fail "Escape closed the picker"
     find_window 500 512 >/dev/null || fail "the dialog went away after Escape"
     shot after-escape
@@ -48,7 +53,6 @@ case "$SCENARIO" in
     ;;
   ok-checked)
     click "$WID" 70 63 # the check box of row 1 (Data): row at (1, 52), box at (63, 5)
-    sleep 0.3
     shot checked
     click "$WID" $OK_X $OK_Y
     expect_printed "$TMP/data"
@@ -60,27 +64,23 @@ case "$SCENARIO" in
     }
     before=$(view_sum)
     xdotool mousemove --window "$WID" 250 200
-    sleep 0.2
     xdotool click --repeat 5 --delay 50 5 # wheel down
-    sleep 0.5
+    wait_changed 10 "$before" view_sum || fail "the wheel did not scroll the rows"
+    wait_still 10 0.3 view_sum || fail "the rows kept moving after the wheel"
     shot wheel
     after_wheel=$(view_sum)
-    [ "$before" != "$after_wheel" ] || fail "the wheel did not scroll the rows"
     # Drag the thumb (10 px wide at x 488; after the wheel it spans about y 80..220) to the very bottom.
     xdotool mousemove --window "$WID" 493 150
-    sleep 0.2
     xdotool mousedown 1
     for y in 100 200 300 400 470 500; do
       xdotool mousemove --window "$WID" 493 "$y"
-      sleep 0.1
     done
     xdotool mouseup 1
-    sleep 0.5
+    wait_changed 10 "$after_wheel" view_sum || fail "dragging the thumb did not scroll the rows"
+    wait_still 10 0.3 view_sum || fail "the rows kept moving after the drag"
     shot thumb-bottom
-    [ "$after_wheel" != "$(view_sum)" ] || fail "dragging the thumb did not scroll the rows"
     # The last row (the Desktop) now stands at the bottom of the view (rows 22 px, view 30..470).
     click "$WID" 70 459
-    sleep 0.3
     shot last-checked
     click "$WID" $OK_X $OK_Y
     expect_printed "$HOME/Desktop"

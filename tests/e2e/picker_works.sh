@@ -18,18 +18,11 @@ expand() { click "$WID" "$(expander_x "$2")" "$(row_y "$1")"; } # row depth
 check() { click "$WID" "$(checkbox_x "$2")" "$(row_y "$1")"; }  # row depth
 
 # What the row view shows, as a checksum of its pixels (485 x 440 at (1, 30)).
-view_sum() { import -window root -crop 485x440+711+314 +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+view_sum() { screen_sum 485x440+711+314; }
 # Waits up to 30 s for a view that differs from the given checksum and has
 # stopped changing (a loading row animates); prints its checksum.
 wait_view_settled() { # checksum-to-leave
-  local i last='' now
-  for i in $(seq 1 150); do
-    now=$(view_sum)
-    if [ "$now" != "$1" ] && [ "$now" = "$last" ]; then echo "$now"; return 0; fi
-    last=$now
-    sleep 0.2
-  done
-  return 1
+  wait_changed 30 "$1" view_sum && wait_still 30 0.4 view_sum && view_sum
 }
 # Turns the wheel towards the user, one notch per click, over the middle of the view.
 wheel_down() { # notches
@@ -111,12 +104,14 @@ case "$SCENARIO" in
     HINT=$(find_window 422 182) || { cat "$TMP/err" >&2; fail "no hint dialog while the folder loads"; }
     kill -0 "$HOST_PID" 2>/dev/null || fail "the picker closed while loading"
     shot hint
-    # The hint stays until closed, also after the load has ended behind it.
-    sleep 1
-    xdotool search --onlyvisible --pid "$HOST_PID" 2>/dev/null | grep -qx "$HINT" || fail "the hint went away by itself"
+    # The hint stays until closed, also after the load has ended behind it: the loading
+    # animation left of big's expander has stopped (its frames change every 100 ms).
+    loading_sum() { screen_sum 100x22+$((710 + 1))+$((284 + $(row_y 2) - 11)); }
+    wait_still 60 0.5 loading_sum || fail "the folder was still loading after 60 s"
+    window_shown "$HINT" || fail "the hint went away by itself"
     click "$HINT" 367 149 # its OK, 70 x 26 at (332, 136)
-    sleep 0.5
-    xdotool search --onlyvisible --pid "$HOST_PID" 2>/dev/null | grep -qx "$HINT" && fail "the hint did not close"
+    hint_gone() { ! window_shown "$HINT"; }
+    wait_for 10 hint_gone || fail "the hint did not close"
     shot loaded
     # Loaded and answering: rows 3... are big's sub-folders; check the first one.
     check 3 3
@@ -181,8 +176,7 @@ case "$SCENARIO" in
     shot bottom
     # At the end a further notch changes nothing.
     wheel_down 1
-    sleep 0.5
-    [ "$(view_sum)" = "$bottom" ] || fail "the view moved past its end"
+    ! wait_changed 1 "$bottom" view_sum || fail "the view moved past its end"
     check 18 3 # view row 18: row 3001, f3000; the Desktop is below it
     shot checked
     click "$WID" $OK_X $OK_Y
