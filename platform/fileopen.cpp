@@ -93,7 +93,7 @@ int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stre
     const int lock = mode == FileOpenMode::kRead ? LOCK_SH : LOCK_EX;
     while (::flock(fd, lock | LOCK_NB) != 0) {
         if (errno != EINTR) {
-            return failOpen(errno);
+            return failOpen(ErrnoOfLock(errno));
         }
     }
     if (!file) {

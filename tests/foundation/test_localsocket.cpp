@@ -549,5 +549,5 @@ TEST(LocalSocketServer, ANameThatIsTakenLeavesTheServerAcceptingNothing)
     server.reset();
     EXPECT_LT(MillisecondsSince(start), 2000);
     // The name still belongs to its owner.
-    EXPECT_EQ(std::vector<std::string>{"taken"}, dir.Entries());
+    EXPECT_EQ((std::vector<std::string>{"taken", "taken%lock"}), dir.Entries());
 }

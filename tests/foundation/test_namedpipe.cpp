@@ -181,7 +181,8 @@ TEST(NamedPipeName, PrefixIsAddedOnceAndNamesIgnoreCase)
         {
             NamedPipe server(c.serverName);
             server.Open();
-            EXPECT_EQ(std::vector<std::string>{c.file}, dir.Entries());
+            // The socket, and beside it the lock its server holds while it serves.
+            EXPECT_EQ((std::vector<std::string>{c.file, std::string(c.file) + "%lock"}), dir.Entries());
             NamedPipe client(c.clientName);
             EXPECT_EQ(0, client.Connect(1000));
             std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(1000));
@@ -235,7 +236,7 @@ TEST(NamedPipe, StaleSocketOfADeadServer)
         ::_exit(0);
     }
     ASSERT_TRUE(ChildSucceeded(pid));
-    ASSERT_EQ(std::vector<std::string>{"stale"}, dir.Entries());
+    ASSERT_EQ((std::vector<std::string>{"stale", "stale%lock"}), dir.Entries());
 
     NamedPipe client(L"stale");
     EXPECT_EQ((Failure{kWaitFails, 2}), SystemFailure([&] { client.Connect(3000); }));
@@ -475,6 +476,21 @@ TEST(NamedPipeFolder, AFolderEveryoneMayWriteIsRefused)
     NamedPipe server(L"open");
     EXPECT_EQ((Failure{kFolderFails, 13}), SystemFailure([&] { server.Open(); }));
     NamedPipe client(L"open");
+    EXPECT_EQ((Failure{kCreateFileFails, 13}), SystemFailure([&] { client.Connect(100); }));
+}
+
+TEST(NamedPipeFolder, AFolderAnotherUserOwnsIsRefusedEvenForRoot)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing the folder to another user needs root";
+    }
+    PipeDir dir;
+    ASSERT_EQ(0, ::mkdir(dir.folder().c_str(), 0700));
+    ASSERT_EQ(0, ::chown(dir.folder().c_str(), 65534, 65534));
+    NamedPipe server(L"foreign");
+    EXPECT_EQ((Failure{kFolderFails, 13}), SystemFailure([&] { server.Open(); }));
+    EXPECT_TRUE(dir.Entries().empty());
+    NamedPipe client(L"foreign");
     EXPECT_EQ((Failure{kCreateFileFails, 13}), SystemFailure([&] { client.Connect(100); }));
 }
 
