@@ -54,7 +54,7 @@ int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stre
         break;
     }
 
-    const std::string name = WideToUtf8(path.data(), path.size());
+    const std::string name = WideToFileName(path);
     std::FILE* file = nullptr;
     int fd = -1;
     if (empties) {
