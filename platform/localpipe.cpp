@@ -285,6 +285,48 @@ int PollTimeout(bool limited, Clock::time_point deadline)
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
+// Polls one descriptor for the events until it is ready or the wait of timeoutMs
+// (negative: without limit) has passed. 1 ready, 0 the time-out passed, -1 an
+// error (6 for a descriptor that is not open), with the last error set.
+class Waiter
+{
+public:
+    explicit Waiter(long long timeoutMs)
+        : m_limited(timeoutMs >= 0),
+          m_deadline(m_limited ? Clock::now() + std::chrono::milliseconds(timeoutMs)
+                               : Clock::time_point::max())
+    {
+    }
+
+    int Wait(int fd, short events)
+    {
+        for (;;) {
+            pollfd p{fd, events, 0};
+            const int ready = ::poll(&p, 1, PollTimeout(m_limited, m_deadline));
+            if (ready > 0) {
+                if (p.revents & POLLNVAL) {
+                    Fail(kPipeErrorInvalidHandle);
+                    return -1;
+                }
+                return 1;
+            }
+            if (ready < 0 && errno != EINTR) {
+                SetLastErrorFromErrno();
+                return -1;
+            }
+            if (ready == 0 && Passed()) {
+                return 0;
+            }
+        }
+    }
+
+    bool Passed() const { return m_limited && Clock::now() >= m_deadline; }
+
+private:
+    bool m_limited;
+    Clock::time_point m_deadline;
+};
+
 // Waiting for the peer: a few yields first (it is usually quick), then sleeps
 // that grow up to two milliseconds.
 class Backoff
@@ -459,24 +501,13 @@ int PipeAccept(int listenFd, long long timeoutMs)
         Fail(kPipeErrorInvalidHandle);
         return -1;
     }
-    const bool limited = timeoutMs >= 0;
-    const Clock::time_point deadline =
-        limited ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+    Waiter waiter(timeoutMs);
     for (;;) {
-        pollfd p{listenFd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, PollTimeout(limited, deadline));
+        const int ready = waiter.Wait(listenFd, POLLIN);
         if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            SetLastErrorFromErrno();
             return -1;
         }
         if (ready > 0) {
-            if (p.revents & POLLNVAL) {
-                Fail(kPipeErrorInvalidHandle);
-                return -1;
-            }
             const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
                 return client;
@@ -487,7 +518,7 @@ int PipeAccept(int listenFd, long long timeoutMs)
                 return -1;
             }
         }
-        if (limited && Clock::now() >= deadline) {
+        if (waiter.Passed()) {
             Fail(kErrorTimeout);
             return -1;
         }
@@ -569,16 +600,15 @@ bool PipeWrite(int fd, const void* buffer, std::size_t size, long long stallMs)
         Fail(kPipeErrorInvalidHandle);
         return false;
     }
-    const bool limited = stallMs >= 0;
-    const auto stall = std::chrono::milliseconds(limited ? stallMs : 0);
-    Clock::time_point deadline = Clock::now() + stall;
+    // The bound counts from the last byte the peer took.
+    Waiter waiter(stallMs);
     const char* bytes = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::send(fd, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-            deadline = Clock::now() + stall;
+            waiter = Waiter(stallMs);
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -586,14 +616,11 @@ bool PipeWrite(int fd, const void* buffer, std::size_t size, long long stallMs)
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // The peer's queue is full: wait until it takes something.
-            const int wait = PollTimeout(limited, deadline);
-            if (limited && wait == 0) {
+            const int ready = waiter.Wait(fd, POLLOUT);
+            if (ready == 0) {
                 Fail(kErrorTimeout);
-                return false;
             }
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, wait) < 0 && errno != EINTR) {
-                SetLastErrorFromErrno();
+            if (ready <= 0) {
                 return false;
             }
             continue;
@@ -614,9 +641,7 @@ bool PipeDrain(int fd, long long timeoutMs)
         Fail(kPipeErrorInvalidHandle);
         return false;
     }
-    const bool limited = timeoutMs >= 0;
-    const Clock::time_point deadline =
-        limited ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+    const Waiter waiter(timeoutMs);
     Backoff backoff;
     for (;;) {
         int pending = 0;
@@ -636,7 +661,7 @@ bool PipeDrain(int fd, long long timeoutMs)
             }
             return true;
         }
-        if (limited && Clock::now() >= deadline) {
+        if (waiter.Passed()) {
             Fail(kErrorTimeout);
             return false;
         }
@@ -650,27 +675,7 @@ int PipeWaitReadable(int fd, long long timeoutMs)
         Fail(kPipeErrorInvalidHandle);
         return -1;
     }
-    const bool limited = timeoutMs >= 0;
-    const Clock::time_point deadline =
-        limited ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
-    for (;;) {
-        pollfd p{fd, POLLIN | POLLRDHUP, 0};
-        const int ready = ::poll(&p, 1, PollTimeout(limited, deadline));
-        if (ready > 0) {
-            if (p.revents & POLLNVAL) {
-                Fail(kPipeErrorInvalidHandle);
-                return -1;
-            }
-            return 1;
-        }
-        if (ready < 0 && errno != EINTR) {
-            SetLastErrorFromErrno();
-            return -1;
-        }
-        if (ready == 0 && limited && Clock::now() >= deadline) {
-            return 0;
-        }
-    }
+    return Waiter(timeoutMs).Wait(fd, POLLIN | POLLRDHUP);
 }
 
 bool PipePeerAlive(int fd)

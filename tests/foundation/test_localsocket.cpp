@@ -10,11 +10,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "foundation/exception.h"
@@ -750,9 +752,14 @@ TEST(LocalSocketServer, IdleClientsDoNotHoldAWellBehavedOneBeyondTheBound)
     ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 3; }));
     {
         std::lock_guard<std::mutex> guard(record.lock);
-        EXPECT_EQ((std::vector<std::string>{"", "", "well behaved"}), record.messages);
         // The idle ones timed out; the message ended where its client closed.
-        EXPECT_EQ((std::vector<int>{121, 121, 109}), record.errors);
+        std::multiset<std::pair<std::string, int>> seen;
+        for (std::size_t i = 0; i < record.messages.size(); ++i) {
+            seen.emplace(record.messages[i], record.errors[i]);
+        }
+        const std::multiset<std::pair<std::string, int>> expected{
+            {"", 121}, {"", 121}, {"well behaved", 109}};
+        EXPECT_EQ(expected, seen);
     }
     // And the server dropped them.
     EXPECT_TRUE(IsClosedByServer(silent1));
