@@ -125,7 +125,11 @@ std::size_t InvalidSpan(const unsigned char* s, std::size_t i, std::size_t lengt
 
 } // namespace
 
-std::wstring Utf8ToWide(const char* text, std::size_t length)
+namespace {
+
+// UTF-8 to wide text; an invalid sequence becomes U+FFFD, or with escapes each
+// of its bytes on its own becomes U+DC80..U+DCFF.
+std::wstring DecodeUtf8Text(const char* text, std::size_t length, bool escapes)
 {
     std::wstring out;
     if (!text) {
@@ -136,38 +140,31 @@ std::wstring Utf8ToWide(const char* text, std::size_t length)
     while (i < length) {
         char32_t cp = 0;
         const std::size_t n = DecodeUtf8(s, i, length, &cp);
-        if (n == 0) {
+        if (n > 0) {
+            out.push_back(static_cast<wchar_t>(cp));
+            i += n;
+        } else if (escapes) {
+            // Only the first byte is escaped: what follows is decoded afresh.
+            out.push_back(static_cast<wchar_t>(kEscapeBase + s[i]));
+            ++i;
+        } else {
             out.push_back(static_cast<wchar_t>(kReplacement));
             i += InvalidSpan(s, i, length);
-            continue;
         }
-        out.push_back(static_cast<wchar_t>(cp));
-        i += n;
     }
     return out;
 }
 
+} // namespace
+
+std::wstring Utf8ToWide(const char* text, std::size_t length)
+{
+    return DecodeUtf8Text(text, length, false);
+}
+
 std::wstring FileNameToWide(const char* bytes, std::size_t length)
 {
-    std::wstring out;
-    if (!bytes) {
-        return out;
-    }
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
-    std::size_t i = 0;
-    while (i < length) {
-        char32_t cp = 0;
-        const std::size_t n = DecodeUtf8(s, i, length, &cp);
-        if (n == 0) {
-            // Only the first byte is escaped: what follows is decoded afresh.
-            out.push_back(static_cast<wchar_t>(kEscapeBase + s[i]));
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(cp));
-        i += n;
-    }
-    return out;
+    return DecodeUtf8Text(bytes, length, true);
 }
 
 std::string WideToFileName(const wchar_t* text, std::size_t count)
