@@ -1,13 +1,21 @@
 // Local-socket messages per second: 8 client threads, each message one 1 KiB
 // write on a connection of its own, received whole by a server with 8 workers.
+// The floor sends the same messages over a bare Unix-domain socket in the same
+// run: 8 server threads that accept and read until the client's end, clients that
+// connect, write, end their side and wait for the server's close (so that, like
+// Client::Write, each message counts once the server has read it).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 #include "foundation/exception.h"
 #include "foundation/localsocketclient.h"
@@ -33,12 +41,21 @@ bool ReadMessage(ZT::LOCALSOCKET::NamedPipe* client, void*)
     return true;
 }
 
+// The run's own folder for both servers' sockets.
+const std::string& BenchFolder()
+{
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/zt-socket-bench-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::string(made ? made : "/tmp/zt-socket-bench");
+    }();
+    return folder;
+}
+
 ZT::LocalSocket::Server* TheServer()
 {
     static std::unique_ptr<ZT::LocalSocket::Server> server = [] {
-        char pattern[] = "/tmp/zt-socket-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ::setenv("ZT_PIPE_DIR", made ? made : "/tmp/zt-socket-bench", 1);
+        ::setenv("ZT_PIPE_DIR", BenchFolder().c_str(), 1);
         std::unique_ptr<ZT::LocalSocket::Server> s(new ZT::LocalSocket::Server(L"bench", 8));
         s->Listen(&ReadMessage, nullptr);
         return s;
@@ -77,8 +94,97 @@ void BM_OneKiBMessagePerConnection(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+sockaddr_un BareAddress()
+{
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const std::string path = BenchFolder() + "/bare";
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
+void ServeBare(int listenFd)
+{
+    char buffer[4096];
+    for (;;) {
+        const int fd = ::accept(listenFd, nullptr, nullptr);
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        std::size_t total = 0;
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+            total += static_cast<std::size_t>(n);
+        }
+        if (total == 1024) {
+            g_received.fetch_add(1);
+        }
+        ::close(fd);
+    }
+}
+
+// Started once; its threads live as long as the process.
+bool StartBareServer()
+{
+    static const bool started = [] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = BareAddress();
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 64) != 0) {
+            return false;
+        }
+        for (int i = 0; i < 8; ++i) {
+            std::thread(ServeBare, fd).detach();
+        }
+        return true;
+    }();
+    return started;
+}
+
+bool SendBare(const std::string& message, const sockaddr_un& address)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    std::size_t done = 0;
+    while (ok && done < message.size()) {
+        const ssize_t n = ::send(fd, message.data() + done, message.size() - done, MSG_NOSIGNAL);
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    if (ok) {
+        ::shutdown(fd, SHUT_WR);
+        char byte;
+        ok = ::read(fd, &byte, 1) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+void BM_Floor_BareUnixSocket(benchmark::State& state)
+{
+    if (!StartBareServer()) {
+        state.SkipWithError("no bare server");
+        return;
+    }
+    const sockaddr_un address = BareAddress();
+    const std::string message(1024, 'm');
+    for (auto _ : state) {
+        if (!SendBare(message, address)) {
+            state.SkipWithError("a message failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_OneKiBMessagePerConnection)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Floor_BareUnixSocket)->Threads(8)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -51,24 +51,16 @@ Server::~Server()
         }
     }
 
-    // Callbacks get one wait time-out to finish; then their transfers are cut.
-    const auto grace =
-        std::chrono::milliseconds(std::max<int>(static_cast<int>(WaitTimeout()), kDefaultWaitTimeout));
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    auto allEnded = [this] {
-        return std::all_of(m_workers.begin(), m_workers.end(),
-                           [](const std::unique_ptr<Thread>& worker) { return worker->GetState() != 1; });
-    };
-    while (!allEnded() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A client that has sent nothing yet loses nothing when it is cut at once.
+    // The others' callbacks get a bound to finish; then their transfers are cut
+    // too. Cutting still lets a callback read what is queued, so a client whose
+    // bytes were all read is never told it failed.
+    InterruptActive(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
+    while (CallbacksRunning() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    try {
-        ScopedLock lock(&m_keptLock);
-        for (NamedPipe* client : m_activeClients) {
-            client->Interrupt();
-        }
-    } catch (SystemException&) {
-    }
+    InterruptActive(true);
 
     for (std::unique_ptr<Thread>& worker : m_workers) {
         try {
@@ -115,8 +107,10 @@ void Server::SetWaitTimeout(int milliseconds)
 
 unsigned int Server::WaitTimeout() const
 {
+    // A negative time-out would make every accept wait return at once and the
+    // listener spin: it means the default.
     const int wait = m_nWaitTimeout.load();
-    return wait < 0 ? 0u : static_cast<unsigned int>(wait);
+    return static_cast<unsigned int>(wait < 0 ? kDefaultWaitTimeout : wait);
 }
 
 void Server::RemoveClosedClients()
@@ -205,6 +199,29 @@ std::unique_ptr<NamedPipe> Server::TakeQueued()
     }
 }
 
+void Server::InterruptActive(bool evenAfterBytes)
+{
+    try {
+        ScopedLock lock(&m_keptLock);
+        for (NamedPipe* client : m_activeClients) {
+            if (evenAfterBytes || !client->HasReceived()) {
+                client->Interrupt();
+            }
+        }
+    } catch (SystemException&) {
+    }
+}
+
+bool Server::CallbacksRunning()
+{
+    try {
+        ScopedLock lock(&m_keptLock);
+        return !m_activeClients.empty();
+    } catch (SystemException&) {
+        return false;
+    }
+}
+
 void Server::Handle(std::unique_ptr<NamedPipe> client)
 {
     NamedPipe* raw = client.get();
@@ -218,7 +235,9 @@ void Server::Handle(std::unique_ptr<NamedPipe> client)
         return;
     }
 
-    // No lock is held while the owner's callback runs.
+    // No lock is held while the owner's callback runs. Its reads wait at most the
+    // idle bound, so a client that sends nothing cannot hold the worker.
+    raw->SetReadLimit(kIdleLimitMs);
     const bool done = m_pfnCallback.load()(raw, m_pContext.load());
 
     try {
@@ -226,6 +245,7 @@ void Server::Handle(std::unique_ptr<NamedPipe> client)
         m_activeClients.erase(std::remove(m_activeClients.begin(), m_activeClients.end(), raw),
                               m_activeClients.end());
         if (!done) {
+            client->SetReadLimit(-1);
             m_keptClients.push_back(std::move(client));
         }
     } catch (SystemException&) {

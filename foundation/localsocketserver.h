@@ -25,8 +25,20 @@ namespace LocalSocket {
 class Server
 {
 public:
+    // While a callback runs, a read of its client that gets no byte for this long
+    // fails with 121, so the callback ends and the server drops a client that
+    // sends nothing instead of giving it the worker for good. Every sender of this
+    // system writes right after it connects; two seconds also cover a loaded
+    // machine and stay well inside the sender's NamedPipe::kTransferLimitMs.
+    static constexpr unsigned int kIdleLimitMs = 2000;
+    // At the stop, callbacks still running get this long to finish before their
+    // connections are shut down (which ends a transfer that waits for the peer).
+    static constexpr unsigned int kStopGraceMs = 5000;
+
     Server(const wchar_t* name, const std::size_t workers);
     // Stops and joins every thread; clients still queued or kept are closed.
+    // Returns within one wait time-out plus kStopGraceMs unless a callback
+    // computes on without touching its client.
     ~Server();
 
     // Starts the workers and, the first time, the listener.
@@ -47,6 +59,10 @@ private:
     std::unique_ptr<LOCALSOCKET::NamedPipe> TakeQueued();
     // Runs the callback on a client, then deletes or keeps it.
     void Handle(std::unique_ptr<LOCALSOCKET::NamedPipe> client);
+    bool CallbacksRunning();
+    // Shuts down the connections of running callbacks: all, or those whose client
+    // has sent nothing yet.
+    void InterruptActive(bool evenAfterBytes);
     unsigned int WaitTimeout() const;
 
     ZString m_strName;

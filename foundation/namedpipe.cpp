@@ -19,7 +19,7 @@ constexpr std::size_t kMaxTransfer = 0xFFFFFFFFu;
 
 } // namespace
 
-NamedPipe::NamedPipe(const wchar_t* name) : m_hPipe(-1)
+NamedPipe::NamedPipe(const wchar_t* name) : m_hPipe(-1), m_nReadLimitMs(-1), m_bReceived(false)
 {
     if (!name) {
         throw Error(L"LOCALSOCKET::NamedPipe::NamedPipe(const wchar_t*)#Invalid Parameters.");
@@ -30,7 +30,7 @@ NamedPipe::NamedPipe(const wchar_t* name) : m_hPipe(-1)
     }
 }
 
-NamedPipe::NamedPipe(int handle) : m_hPipe(-1)
+NamedPipe::NamedPipe(int handle) : m_hPipe(-1), m_nReadLimitMs(-1), m_bReceived(false)
 {
     if (handle < 0) {
         throw Error(L"LOCALSOCKET::NamedPipe::NamedPipe(HANDLE)#Invalid Parameters.");
@@ -132,9 +132,23 @@ std::uint32_t NamedPipe::Read(void* buffer, std::size_t size)
     if (!buffer) {
         throw Error(L"LOCALSOCKET::NamedPipe::Read(void*, std::size_t)#Invalid Parameters.");
     }
+    const wchar_t* failure = L"LOCALSOCKET::NamedPipe::Read(void*, std::size_t)#ReadFile fails.";
+    const long long limit = m_nReadLimitMs.load();
+    if (limit >= 0 && size > 0) {
+        const int ready = platform::PipeWaitReadable(m_hPipe, limit);
+        if (ready == 0) {
+            throw SystemException(failure, platform::kErrorTimeout);
+        }
+        if (ready < 0) {
+            ThrowLastError(failure);
+        }
+    }
     const long long count = platform::PipeRead(m_hPipe, buffer, size > kMaxTransfer ? kMaxTransfer : size);
     if (count < 0) {
-        ThrowLastError(L"LOCALSOCKET::NamedPipe::Read(void*, std::size_t)#ReadFile fails.");
+        ThrowLastError(failure);
+    }
+    if (count > 0) {
+        m_bReceived.store(true);
     }
     return static_cast<std::uint32_t>(count);
 }
@@ -144,14 +158,14 @@ void NamedPipe::Write(const void* buffer, std::size_t size)
     if (!buffer) {
         throw Error(L"LOCALSOCKET::NamedPipe::Write(const void*, std::size_t)#Invalid Parameters.");
     }
-    if (!platform::PipeWrite(m_hPipe, buffer, size)) {
+    if (!platform::PipeWrite(m_hPipe, buffer, size, kTransferLimitMs)) {
         ThrowLastError(L"LOCALSOCKET::NamedPipe::Write(const void*, std::size_t)#WriteFile fails.");
     }
 }
 
 void NamedPipe::Flush()
 {
-    if (!platform::PipeDrain(m_hPipe)) {
+    if (!platform::PipeDrain(m_hPipe, kTransferLimitMs)) {
         ThrowLastError(L"LOCALSOCKET::NamedPipe::Flush()#FlushFileBuffers fails.");
     }
 }
@@ -159,6 +173,16 @@ void NamedPipe::Flush()
 bool NamedPipe::IsAlive()
 {
     return platform::PipePeerAlive(m_hPipe);
+}
+
+void NamedPipe::SetReadLimit(long long milliseconds)
+{
+    m_nReadLimitMs.store(milliseconds);
+}
+
+bool NamedPipe::HasReceived() const
+{
+    return m_bReceived.load();
 }
 
 void NamedPipe::Interrupt()

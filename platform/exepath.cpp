@@ -20,7 +20,7 @@ bool GetExecutablePath(std::wstring* result)
             return false;
         }
         if (static_cast<std::size_t>(n) < buffer.size()) {
-            const std::wstring path = Utf8ToWide(buffer.data(), static_cast<std::size_t>(n));
+            const std::wstring path = FileNameToWide(buffer.data(), static_cast<std::size_t>(n));
             if (path.size() > kMaxPathLength) {
                 SetLastError(ErrorFromErrno(ENAMETOOLONG));
                 return false;

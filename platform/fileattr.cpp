@@ -9,7 +9,7 @@ namespace platform {
 
 bool GetFileAttributes(const std::wstring& path, FileAttributes* attributes)
 {
-    const std::string name = WideToUtf8(path.data(), path.size());
+    const std::string name = WideToFileName(path);
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) {
         SetLastErrorFromErrno();

@@ -41,17 +41,18 @@ int Lock(int fd, int kind)
         if (::flock(fd, kind | LOCK_NB) == 0) {
             return 0;
         }
-        if (errno == EINTR) {
+        const int err = errno;
+        if (err == EINTR) {
             continue;
         }
-        if (errno != EWOULDBLOCK) {
-            return ErrorFromErrno(errno);
+        if (err != EWOULDBLOCK) {
+            return ErrorFromErrno(err);
         }
         const Clock::time_point now = Clock::now();
         if (deadline == Clock::time_point{}) {
             deadline = now + std::chrono::milliseconds(kLockWaitMilliseconds);
         } else if (now >= deadline) {
-            return kErrorAccessDenied;
+            return ErrorFromErrno(ErrnoOfLock(err));
         }
         std::this_thread::sleep_for(pause);
         if (pause < std::chrono::milliseconds(2)) {
@@ -91,7 +92,7 @@ int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stre
         break;
     }
 
-    const std::string name = WideToUtf8(path.data(), path.size());
+    const std::string name = WideToFileName(path);
     std::FILE* file = nullptr;
     int fd = -1;
     if (empties) {
@@ -163,7 +164,7 @@ int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd)
         flags |= O_CREAT;
         break;
     }
-    const std::string name = WideToUtf8(path.data(), path.size());
+    const std::string name = WideToFileName(path);
     const int opened = ::open(name.c_str(), flags, 0666);
     if (opened < 0) {
         return Fail(-1, errno);

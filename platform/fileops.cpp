@@ -14,7 +14,7 @@ namespace {
 
 std::string Bytes(const std::wstring& path)
 {
-    return WideToUtf8(path.data(), path.size());
+    return WideToFileName(path);
 }
 
 } // namespace

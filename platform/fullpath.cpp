@@ -21,7 +21,7 @@ bool CurrentFolder(std::wstring* folder)
     std::vector<char> buffer(256);
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size())) {
-            *folder = Utf8ToWide(buffer.data(), std::char_traits<char>::length(buffer.data()));
+            *folder = FileNameToWide(buffer.data(), std::char_traits<char>::length(buffer.data()));
             return true;
         }
         if (errno != ERANGE || buffer.size() > (1u << 20)) {

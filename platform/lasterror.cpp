@@ -27,7 +27,6 @@ int ErrorFromErrno(int err)
         return kErrorNotFound;
     case EACCES:
     case EPERM:
-    case EWOULDBLOCK:
     case EISDIR:
         return kErrorAccessDenied;
     case ETIMEDOUT:
@@ -39,6 +38,11 @@ int ErrorFromErrno(int err)
     default:
         return err;
     }
+}
+
+int ErrnoOfLock(int err)
+{
+    return err == EWOULDBLOCK ? EACCES : err;
 }
 
 void SetLastErrorFromErrno()

@@ -7,7 +7,7 @@ enum ErrorCode : int
 {
     kErrorSuccess = 0,
     kErrorNotFound = 2,      // no such file, folder or (stale) socket
-    kErrorAccessDenied = 13, // refused open, lock conflict, EWOULDBLOCK, EISDIR
+    kErrorAccessDenied = 13, // refused open, lock conflict, EISDIR
     kErrorBrokenPipe = 109,  // the peer closed
     kErrorTimeout = 121,
     kErrorAlreadyExists = 183,
@@ -21,6 +21,11 @@ void SetLastError(int code);
 
 // Maps an errno value to the number the callers expect; unnamed ones pass unchanged.
 int ErrorFromErrno(int err);
+
+// A non-blocking lock that another holder refuses fails with EWOULDBLOCK: that
+// sharing conflict is access denied. Every other errno, and EAGAIN anywhere else
+// (a thread or a socket short of resources), keeps its own number.
+int ErrnoOfLock(int err);
 
 // SetLastError(ErrorFromErrno(errno)), for use right after a failed call.
 void SetLastErrorFromErrno();

@@ -135,7 +135,9 @@ bool FolderAcceptable(const struct stat& st, bool custom)
     if (st.st_mode & S_IWOTH) {
         return false;
     }
-    return st.st_uid == ::geteuid() || ::geteuid() == 0 || InOurGroups(st.st_gid);
+    // Root is no exception: a folder another user owns lets that user replace the
+    // socket and read what root sends.
+    return st.st_uid == ::geteuid() || InOurGroups(st.st_gid);
 }
 
 // Opens the pipe folder (creating it when asked) and checks who may use it.
@@ -221,37 +223,44 @@ private:
     int m_fd;
 };
 
-enum class Occupant
+// The lock file beside a socket file. PipeFileName never writes "%l", so no pipe
+// name can produce it.
+std::string LockFileName(const std::string& fileName)
 {
-    Gone,  // nothing there any more
-    Stale, // a socket without a server
-    Live,
-    Other, // not a socket, or cannot tell
-};
+    return fileName + "%lock";
+}
 
-Occupant Probe(int dirFd, const std::string& fileName, const sockaddr_un& address)
+// Takes the name's lock, which the listening side holds for as long as it serves:
+// a held lock is a live server, a free one a socket left behind. Nothing connects
+// to the socket to find out, so a live server never sees a client that was not one.
+// Returns the lock's descriptor, or -1 with the last error set (231 for a live server).
+int TakeNameLock(int dirFd, const std::string& fileName, mode_t mode)
 {
+    const int fd = ::openat(dirFd, LockFileName(fileName).c_str(),
+                            O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            Fail(kErrorAccessDenied);
+        } else {
+            SetLastErrorFromErrno();
+        }
+        return -1;
+    }
     struct stat st;
-    if (::fstatat(dirFd, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? Occupant::Gone : Occupant::Other;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail(kErrorAccessDenied);
+        return -1;
     }
-    if (!S_ISSOCK(st.st_mode)) {
-        return Occupant::Other;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            Fail(err == EWOULDBLOCK ? kErrorPipeBusy : ErrorFromErrno(err));
+            return -1;
+        }
     }
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (probe < 0) {
-        return Occupant::Other;
-    }
-    Occupant result = Occupant::Other;
-    if (ConnectTo(probe, address) || errno == EAGAIN) {
-        result = Occupant::Live;
-    } else if (errno == ECONNREFUSED) {
-        result = Occupant::Stale;
-    } else if (errno == ENOENT) {
-        result = Occupant::Gone;
-    }
-    ::close(probe);
-    return result;
+    return fd;
 }
 
 mode_t SocketMode(int dirFd)
@@ -275,6 +284,48 @@ int PollTimeout(bool limited, Clock::time_point deadline)
     }
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
+
+// Polls one descriptor for the events until it is ready or the wait of timeoutMs
+// (negative: without limit) has passed. 1 ready, 0 the time-out passed, -1 an
+// error (6 for a descriptor that is not open), with the last error set.
+class Waiter
+{
+public:
+    explicit Waiter(long long timeoutMs)
+        : m_limited(timeoutMs >= 0),
+          m_deadline(m_limited ? Clock::now() + std::chrono::milliseconds(timeoutMs)
+                               : Clock::time_point::max())
+    {
+    }
+
+    int Wait(int fd, short events)
+    {
+        for (;;) {
+            pollfd p{fd, events, 0};
+            const int ready = ::poll(&p, 1, PollTimeout(m_limited, m_deadline));
+            if (ready > 0) {
+                if (p.revents & POLLNVAL) {
+                    Fail(kPipeErrorInvalidHandle);
+                    return -1;
+                }
+                return 1;
+            }
+            if (ready < 0 && errno != EINTR) {
+                SetLastErrorFromErrno();
+                return -1;
+            }
+            if (ready == 0 && Passed()) {
+                return 0;
+            }
+        }
+    }
+
+    bool Passed() const { return m_limited && Clock::now() >= m_deadline; }
+
+private:
+    bool m_limited;
+    Clock::time_point m_deadline;
+};
 
 // Waiting for the peer: a few yields first (it is usually quick), then sleeps
 // that grow up to two milliseconds.
@@ -360,39 +411,41 @@ bool PipeListen(const std::wstring& name, PipeListener* listener, PipeListenStep
     }
     bool bound = false;
     int error = 0;
+    int lockFd = -1;
     struct stat st;
     {
         FolderLock lock(dirFd);
-        for (int attempt = 0; attempt < 3 && !bound; ++attempt) {
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-                bound = true;
-                break;
+        const mode_t mode = SocketMode(dirFd);
+        lockFd = TakeNameLock(dirFd, fileName, mode);
+        if (lockFd < 0) {
+            error = GetLastError();
+        } else {
+            // The name is ours: a socket file still there was left by a server that is gone.
+            if (::fstatat(dirFd, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISSOCK(st.st_mode)) {
+                    ::unlinkat(dirFd, fileName.c_str(), 0);
+                } else {
+                    error = kErrorAccessDenied;
+                }
             }
-            if (errno != EADDRINUSE) {
-                error = ErrorFromErrno(errno);
-                break;
+            if (error == 0) {
+                if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                    bound = true;
+                    if (::fstatat(dirFd, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                        ::fchmodat(dirFd, fileName.c_str(), mode, 0) != 0 ||
+                        ::listen(fd, kPipeListenQueue) != 0) {
+                        error = ErrorFromErrno(errno);
+                        ::unlinkat(dirFd, fileName.c_str(), 0);
+                        bound = false;
+                    }
+                } else {
+                    error = ErrorFromErrno(errno);
+                }
             }
-            const Occupant occupant = Probe(dirFd, fileName, address);
-            if (occupant == Occupant::Live) {
-                error = kErrorPipeBusy;
-                break;
-            }
-            if (occupant == Occupant::Other) {
-                error = kErrorAccessDenied;
-                break;
-            }
-            if (occupant == Occupant::Stale) {
-                ::unlinkat(dirFd, fileName.c_str(), 0);
-            }
-            error = kErrorAccessDenied;
-        }
-        if (bound) {
-            if (::fstatat(dirFd, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                ::fchmodat(dirFd, fileName.c_str(), SocketMode(dirFd), 0) != 0 ||
-                ::listen(fd, kPipeListenQueue) != 0) {
-                error = ErrorFromErrno(errno);
-                ::unlinkat(dirFd, fileName.c_str(), 0);
-                bound = false;
+            if (!bound) {
+                ::unlinkat(dirFd, LockFileName(fileName).c_str(), 0);
+                ::close(lockFd);
+                lockFd = -1;
             }
         }
     }
@@ -402,6 +455,7 @@ bool PipeListen(const std::wstring& name, PipeListener* listener, PipeListenStep
         Fail(error);
         return false;
     }
+    listener->lockFd = lockFd;
     listener->fd = fd;
     listener->folder = folder.path;
     listener->fileName = fileName;
@@ -415,8 +469,8 @@ void PipeUnlisten(PipeListener* listener)
     if (listener->fd < 0) {
         return;
     }
-    // The file goes first, and only when it is still ours: a later server may
-    // have replaced it after this one was found dead.
+    // The files go first, and only when they are still ours: someone may have
+    // removed them and a later server made its own.
     const int dirFd = ::open(listener->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         FolderLock lock(dirFd);
@@ -426,12 +480,19 @@ void PipeUnlisten(PipeListener* listener)
             static_cast<std::uint64_t>(st.st_ino) == listener->inode) {
             ::unlinkat(dirFd, listener->fileName.c_str(), 0);
         }
-    }
-    if (dirFd >= 0) {
+        const std::string lockName = LockFileName(listener->fileName);
+        struct stat held;
+        if (::fstat(listener->lockFd, &held) == 0 &&
+            ::fstatat(dirFd, lockName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == held.st_dev &&
+            st.st_ino == held.st_ino) {
+            ::unlinkat(dirFd, lockName.c_str(), 0);
+        }
         ::close(dirFd);
     }
     ::close(listener->fd);
     listener->fd = -1;
+    ::close(listener->lockFd);
+    listener->lockFd = -1;
 }
 
 int PipeAccept(int listenFd, long long timeoutMs)
@@ -440,24 +501,13 @@ int PipeAccept(int listenFd, long long timeoutMs)
         Fail(kPipeErrorInvalidHandle);
         return -1;
     }
-    const bool limited = timeoutMs >= 0;
-    const Clock::time_point deadline =
-        limited ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+    Waiter waiter(timeoutMs);
     for (;;) {
-        pollfd p{listenFd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, PollTimeout(limited, deadline));
+        const int ready = waiter.Wait(listenFd, POLLIN);
         if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            SetLastErrorFromErrno();
             return -1;
         }
         if (ready > 0) {
-            if (p.revents & POLLNVAL) {
-                Fail(kPipeErrorInvalidHandle);
-                return -1;
-            }
             const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
                 return client;
@@ -468,7 +518,7 @@ int PipeAccept(int listenFd, long long timeoutMs)
                 return -1;
             }
         }
-        if (limited && Clock::now() >= deadline) {
+        if (waiter.Passed()) {
             Fail(kErrorTimeout);
             return -1;
         }
@@ -544,21 +594,35 @@ long long PipeRead(int fd, void* buffer, std::size_t size)
     }
 }
 
-bool PipeWrite(int fd, const void* buffer, std::size_t size)
+bool PipeWrite(int fd, const void* buffer, std::size_t size, long long stallMs)
 {
     if (fd < 0) {
         Fail(kPipeErrorInvalidHandle);
         return false;
     }
+    // The bound counts from the last byte the peer took.
+    Waiter waiter(stallMs);
     const char* bytes = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::send(fd, bytes + done, size - done, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
+            waiter = Waiter(stallMs);
             continue;
         }
         if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The peer's queue is full: wait until it takes something.
+            const int ready = waiter.Wait(fd, POLLOUT);
+            if (ready == 0) {
+                Fail(kErrorTimeout);
+            }
+            if (ready <= 0) {
+                return false;
+            }
             continue;
         }
         if (n == 0) {
@@ -571,33 +635,24 @@ bool PipeWrite(int fd, const void* buffer, std::size_t size)
     return true;
 }
 
-bool PipeDrain(int fd)
+bool PipeDrain(int fd, long long timeoutMs)
 {
     if (fd < 0) {
         Fail(kPipeErrorInvalidHandle);
         return false;
     }
+    const Waiter waiter(timeoutMs);
     Backoff backoff;
     for (;;) {
-        // Hang-up is read before the queue: a peer that read everything and then
-        // closed leaves an empty queue and no reset.
-        pollfd p{fd, POLLRDHUP, 0};
-        if (::poll(&p, 1, 0) < 0 && errno != EINTR) {
-            SetLastErrorFromErrno();
-            return false;
-        }
-        if (p.revents & POLLNVAL) {
-            Fail(kPipeErrorInvalidHandle);
-            return false;
-        }
-        const bool hungUp = (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
         int pending = 0;
         if (::ioctl(fd, SIOCOUTQ, &pending) != 0) {
             SetLastErrorFromErrno();
             return false;
         }
         if (pending == 0) {
-            // A peer that closed with bytes unread leaves a reset on this end.
+            // A peer that closed with bytes unread leaves a reset on this end. One
+            // that only shut its end down may still read what is queued, so a
+            // hang-up alone is no failure while bytes wait.
             int error = 0;
             socklen_t length = sizeof error;
             if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == ECONNRESET) {
@@ -606,12 +661,21 @@ bool PipeDrain(int fd)
             }
             return true;
         }
-        if (hungUp) {
-            Fail(kErrorBrokenPipe);
+        if (waiter.Passed()) {
+            Fail(kErrorTimeout);
             return false;
         }
         backoff.Pause();
     }
+}
+
+int PipeWaitReadable(int fd, long long timeoutMs)
+{
+    if (fd < 0) {
+        Fail(kPipeErrorInvalidHandle);
+        return -1;
+    }
+    return Waiter(timeoutMs).Wait(fd, POLLIN | POLLRDHUP);
 }
 
 bool PipePeerAlive(int fd)

@@ -6,8 +6,8 @@
 // owned by the user and closed to everybody else. $ZT_PIPE_DIR is created 0700 when
 // missing; an existing one is refused when every user may write into it, or when
 // another user owns it and its group is not one of ours (that is how peers of
-// different users share pipes). A socket file is 0600, 0660 when the folder grants
-// its group full access.
+// different users share pipes). These rules hold for root too. A socket file is 0600, 0660 when the folder
+// grants its group full access.
 //
 // Every call returns a failure and leaves the Windows number in GetLastError().
 #include <cstddef>
@@ -33,6 +33,7 @@ std::string PipeFolderPath();
 struct PipeListener
 {
     int fd = -1;
+    int lockFd = -1; // the name's lock, held while listening
     std::string folder;
     std::string fileName;
     std::uint64_t device = 0;
@@ -45,8 +46,10 @@ enum class PipeListenStep
     Socket, // the socket cannot be made, bound or put to listen
 };
 
-// Listens on the name. A socket file whose server is gone is removed first; a
-// live server makes it fail with 231. On failure *failedStep tells which step failed.
+// Listens on the name. Beside the socket file lies "<file>%lock", which the
+// listening side holds (flock) for as long as it serves: a held lock makes this
+// fail with 231, and a socket file whose lock is free is left over and removed
+// first. Nothing connects to a live server to find out. On failure *failedStep tells which step failed.
 bool PipeListen(const std::wstring& name, PipeListener* listener, PipeListenStep* failedStep);
 
 // Removes the socket file when it is still the one this listener made, then closes.
@@ -66,12 +69,18 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs);
 // (a read of at least one byte that gets nothing).
 long long PipeRead(int fd, void* buffer, std::size_t size);
 
-// Writes every byte (no SIGPIPE). False: 232 when the peer closed, or the error.
-bool PipeWrite(int fd, const void* buffer, std::size_t size);
+// Writes every byte (no SIGPIPE). False: 232 when the peer closed, 121 when the
+// peer's queue stayed full for stallMs (negative: without limit), or the error.
+bool PipeWrite(int fd, const void* buffer, std::size_t size, long long stallMs);
 
-// Returns when the peer has read every byte written so far. False with 109 when
-// the peer closed before reading everything.
-bool PipeDrain(int fd);
+// Returns when the peer has read every byte written so far. False: 109 when the
+// peer closed before reading everything, 121 when timeoutMs (negative: without
+// limit) passed first. A peer that only shut its end down may still read.
+bool PipeDrain(int fd, long long timeoutMs);
+
+// Waits up to timeoutMs (negative: without limit) until a read would not block:
+// bytes came or the peer closed. 1 ready, 0 the time-out passed, -1 the error.
+int PipeWaitReadable(int fd, long long timeoutMs);
 
 // False once the peer has closed (or the descriptor is not a connection).
 bool PipePeerAlive(int fd);

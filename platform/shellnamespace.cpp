@@ -171,7 +171,7 @@ std::vector<ShellItem> ComputerItemsFromMounts(const std::vector<MountEntry>& mo
     std::vector<ShellItem> items;
     auto makeItem = [&labelOf](const MountEntry& mount) {
         ShellItem item;
-        item.parsingName = Wide(mount.mountPoint);
+        item.parsingName = FileNameToWide(mount.mountPoint);
         item.displayName = labelOf ? labelOf(mount.source) : std::wstring();
         if (item.displayName.empty()) {
             if (mount.mountPoint == "/") {
@@ -282,12 +282,10 @@ std::vector<ShellItem> SystemShellNamespace::ComputerItems() const
     };
     std::vector<ShellItem> items = ComputerItemsFromMounts(ParseMountInfo(text), labelOf);
     // Files bind-mounted into a container (/etc/hosts and the like) are no drives.
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [](const ShellItem& item) {
-                                   return !IsDirectory(
-                                       WideToUtf8(item.parsingName.data(), item.parsingName.size()));
-                               }),
-                items.end());
+    items.erase(
+        std::remove_if(items.begin(), items.end(),
+                       [](const ShellItem& item) { return !IsDirectory(WideToFileName(item.parsingName)); }),
+        items.end());
     return items;
 }
 
@@ -295,7 +293,7 @@ bool SystemShellNamespace::FolderExists(const std::wstring& path) const
 {
     if (path.empty() || path.compare(0, 2, L"\\\\") == 0)
         return false;
-    return IsDirectory(WideToUtf8(path.data(), path.size()));
+    return IsDirectory(WideToFileName(path));
 }
 
 bool SystemShellNamespace::ShareExists(const std::wstring& uncPath) const

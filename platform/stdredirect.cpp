@@ -19,11 +19,22 @@ bool RedirectToFile(int targetFd, std::FILE* stream, const std::string& path)
     }
     // What stdio still holds belongs to the old target.
     std::fflush(stream);
-    const bool switched = ::dup2(fd, targetFd) >= 0;
-    if (!switched) {
-        SetLastErrorFromErrno();
+    bool switched;
+    if (fd == targetFd) {
+        // The wanted descriptor was closed, so the file opened as it: dup2 would do
+        // nothing and closing fd would close the stream. It only has to survive exec.
+        switched = ::fcntl(fd, F_SETFD, 0) == 0;
+        if (!switched) {
+            SetLastErrorFromErrno();
+            ::close(fd);
+        }
+    } else {
+        switched = ::dup2(fd, targetFd) >= 0;
+        if (!switched) {
+            SetLastErrorFromErrno();
+        }
+        ::close(fd);
     }
-    ::close(fd);
     if (switched) {
         std::setvbuf(stream, nullptr, _IONBF, 0);
     }

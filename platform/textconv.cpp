@@ -78,7 +78,58 @@ std::string WideToUtf8(const wchar_t* text, std::size_t count)
     return out;
 }
 
-std::wstring Utf8ToWide(const char* text, std::size_t length)
+namespace {
+
+constexpr char32_t kEscapeBase = 0xDC00;
+
+// One UTF-8 sequence at s[i]: its code point and length, or 0 when the bytes
+// there are not a valid, shortest encoding of a scalar value.
+std::size_t DecodeUtf8(const unsigned char* s, std::size_t i, std::size_t length, char32_t* cp)
+{
+    const unsigned char b = s[i];
+    std::size_t need = 0;
+    char32_t min = 0;
+    if (b < 0x80) {
+        *cp = b;
+        return 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        need = 1, *cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        need = 2, *cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        need = 3, *cp = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    std::size_t j = 1;
+    for (; j <= need && i + j < length && (s[i + j] & 0xC0) == 0x80; ++j) {
+        *cp = (*cp << 6) | (s[i + j] & 0x3F);
+    }
+    if (j <= need || *cp < min || *cp > 0x10FFFF || (*cp >= 0xD800 && *cp <= 0xDFFF)) {
+        return 0;
+    }
+    return need + 1;
+}
+
+// How far an invalid sequence reaches: its lead byte and the continuation bytes
+// that follow it (at least one byte).
+std::size_t InvalidSpan(const unsigned char* s, std::size_t i, std::size_t length)
+{
+    std::size_t j = 1;
+    const unsigned char b = s[i];
+    const std::size_t need = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    for (; j <= need && i + j < length && (s[i + j] & 0xC0) == 0x80; ++j) {
+    }
+    return j;
+}
+
+} // namespace
+
+namespace {
+
+// UTF-8 to wide text; an invalid sequence becomes U+FFFD, or with escapes each
+// of its bytes on its own becomes U+DC80..U+DCFF.
+std::wstring DecodeUtf8Text(const char* text, std::size_t length, bool escapes)
 {
     std::wstring out;
     if (!text) {
@@ -87,36 +138,49 @@ std::wstring Utf8ToWide(const char* text, std::size_t length)
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     std::size_t i = 0;
     while (i < length) {
-        const unsigned char b = s[i];
-        std::size_t need = 0;
         char32_t cp = 0;
-        char32_t min = 0;
-        if (b < 0x80) {
-            out.push_back(static_cast<wchar_t>(b));
+        const std::size_t n = DecodeUtf8(s, i, length, &cp);
+        if (n > 0) {
+            out.push_back(static_cast<wchar_t>(cp));
+            i += n;
+        } else if (escapes) {
+            // Only the first byte is escaped: what follows is decoded afresh.
+            out.push_back(static_cast<wchar_t>(kEscapeBase + s[i]));
             ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            need = 1, cp = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            need = 2, cp = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            need = 3, cp = b & 0x07, min = 0x10000;
         } else {
             out.push_back(static_cast<wchar_t>(kReplacement));
-            ++i;
-            continue;
+            i += InvalidSpan(s, i, length);
         }
-        std::size_t j = 1;
-        for (; j <= need && i + j < length && (s[i + j] & 0xC0) == 0x80; ++j) {
-            cp = (cp << 6) | (s[i + j] & 0x3F);
+    }
+    return out;
+}
+
+} // namespace
+
+std::wstring Utf8ToWide(const char* text, std::size_t length)
+{
+    return DecodeUtf8Text(text, length, false);
+}
+
+std::wstring FileNameToWide(const char* bytes, std::size_t length)
+{
+    return DecodeUtf8Text(bytes, length, true);
+}
+
+std::string WideToFileName(const wchar_t* text, std::size_t count)
+{
+    std::string out;
+    if (!text) {
+        return out;
+    }
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto cp = static_cast<std::uint32_t>(text[i]);
+        if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
+            out.push_back(static_cast<char>(cp - kEscapeBase));
+        } else {
+            AppendUtf8(&out, Sanitize(text[i]));
         }
-        if (j <= need || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(static_cast<wchar_t>(kReplacement));
-            i += j;
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(cp));
-        i += need + 1;
     }
     return out;
 }

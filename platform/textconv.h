@@ -12,6 +12,20 @@ std::string WideToUtf8(const wchar_t* text, std::size_t count);
 // Invalid sequences become U+FFFD.
 std::wstring Utf8ToWide(const char* text, std::size_t length);
 
+// File names as the system gives and takes them: UTF-8, except that a byte
+// which does not decode becomes U+DC80..U+DCFF (0x80..0xFF) and comes back as
+// that same byte, so every name round-trips byte for byte.
+std::wstring FileNameToWide(const char* bytes, std::size_t length);
+std::string WideToFileName(const wchar_t* text, std::size_t count);
+inline std::wstring FileNameToWide(const std::string& bytes)
+{
+    return FileNameToWide(bytes.data(), bytes.size());
+}
+inline std::string WideToFileName(const std::wstring& text)
+{
+    return WideToFileName(text.data(), text.size());
+}
+
 // UTF-16LE bytes, with surrogate pairs above U+FFFF.
 std::string WideToUtf16Le(const wchar_t* text, std::size_t count);
 // Pairs are joined; a lone surrogate becomes U+FFFD; an odd last byte is dropped.

@@ -315,3 +315,46 @@ TEST(RedirectStdOutErr, RelativeNamesEmptyNamesAndUnopenableTargets)
     EXPECT_TRUE(QFile::exists(dir.filePath("rel.stderr")));
     EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
 }
+
+TEST(RedirectStdOutErr, StreamsThatWereClosedAtStart)
+{
+    // With the descriptor closed, the target file opens as that very descriptor:
+    // it must stay open, survive exec and carry the stream's lines.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char* name;
+        bool closeOut;
+    } cases[] = {{"err_closed", false}, {"both_closed", true}};
+    for (const auto& c : cases) {
+        const QString name = dir.filePath(c.name);
+        const std::string failure = RunInChild([&]() -> std::string {
+            if (c.closeOut) {
+                ::close(1);
+            }
+            ::close(2);
+            CommonUtils::RedirectStdOutErr(name);
+            CHECK(::fcntl(1, F_GETFD) == 0, "stdout open and inherited");
+            CHECK(::fcntl(2, F_GETFD) == 0, "stderr open and inherited");
+            struct stat out, err;
+            CHECK(::stat((name + ".stdout").toUtf8().constData(), &out) == 0, "stdout file");
+            CHECK(::stat((name + ".stderr").toUtf8().constData(), &err) == 0, "stderr file");
+            CHECK(Same(Identify(1), FileId{out.st_dev, out.st_ino}), "stdout goes to its file");
+            CHECK(Same(Identify(2), FileId{err.st_dev, err.st_ino}), "stderr goes to its file");
+            std::printf("out line\n");
+            std::fprintf(stderr, "err line\n");
+            std::fflush(stdout);
+            return "";
+        });
+        ASSERT_EQ(failure, "") << c.name;
+        const QStringList out = QString::fromUtf8(ReadFile(name + ".stdout")).split('\n', Qt::SkipEmptyParts);
+        const QStringList err = QString::fromUtf8(ReadFile(name + ".stderr")).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(out.size(), 2) << c.name << ": " << out.join('|').toStdString();
+        ASSERT_EQ(err.size(), 2) << c.name << ": " << err.join('|').toStdString();
+        EXPECT_TRUE(out[0].endsWith("] stdout start."));
+        EXPECT_EQ(out[1], "out line");
+        EXPECT_TRUE(err[0].endsWith("] stderr start"));
+        EXPECT_EQ(err[1], "err line");
+    }
+}

@@ -235,3 +235,24 @@ TEST(FilePath, ExecutablePathOverTheLimitFailsAndIsNeverCut)
     const std::string absolute = RunProgram(copy, {"path", "/x"}, nullptr, &status);
     EXPECT_EQ(1, status) << absolute;
 }
+
+TEST(FilePath, AFolderNameThatIsNotUtf8StillHoldsTheLog)
+{
+    // The executable's folder is named "caf" and the byte 0xE9 (Latin-1 e acute):
+    // its path must come back from the system and go out to it byte for byte.
+    TempDir dir;
+    const std::string folder = dir.path() + "/caf\xE9";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const std::string program = folder + "/foundation_probe";
+    std::filesystem::copy_file(ProbePath(), program);
+    ASSERT_EQ(0, ::chmod(program.c_str(), 0700));
+    int status = 0;
+    const std::string exe = RunProgram(program, {"log", "line beside the program"}, nullptr, &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(program, exe);
+    const std::string log = testing_support::ReadBytes(folder + "/Log.out");
+    const std::wstring text = platform::Utf16LeToWide(log.data(), log.size());
+    EXPECT_NE(std::wstring::npos, text.find(L"line beside the program")) << log.size() << " bytes";
+    // Nothing went to a folder with the byte replaced.
+    EXPECT_FALSE(testing_support::PathExists(dir.path() + "/caf\xEF\xBF\xBD"));
+}

@@ -10,10 +10,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "foundation/exception.h"
@@ -21,6 +24,7 @@
 #include "foundation/localsocketserver.h"
 #include "foundation/namedpipe.h"
 #include "pipe_dir.h"
+#include "support/child_process.h"
 
 using testing_support::PipeDir;
 using testing_support::WaitFor;
@@ -549,5 +553,231 @@ TEST(LocalSocketServer, ANameThatIsTakenLeavesTheServerAcceptingNothing)
     server.reset();
     EXPECT_LT(MillisecondsSince(start), 2000);
     // The name still belongs to its owner.
-    EXPECT_EQ(std::vector<std::string>{"taken"}, dir.Entries());
+    EXPECT_EQ((std::vector<std::string>{"taken", "taken%lock"}), dir.Entries());
+}
+
+namespace {
+
+// Reads a five-byte message without catching anything: a client that is not one
+// would end the process.
+bool ReadFiveBytes(NamedPipe* client, void* context)
+{
+    std::string message(5, '\0');
+    std::size_t done = 0;
+    while (done < message.size()) {
+        done += client->Read(&message[done], message.size() - done);
+    }
+    Record* record = static_cast<Record*>(context);
+    std::lock_guard<std::mutex> guard(record->lock);
+    record->messages.push_back(message);
+    return true;
+}
+
+// A client that writes its message in parts, with pauses between them.
+struct PartsSender
+{
+    std::vector<std::string> parts;
+    std::chrono::milliseconds pause{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> failure{0}; // the number of a failed write, 0 when all went through
+
+    void Run(const wchar_t* name)
+    {
+        try {
+            Client client(name);
+            if (!ConnectWhenReady(client)) {
+                failure.store(-1);
+            } else {
+                for (std::size_t i = 0; i < parts.size(); ++i) {
+                    if (i > 0) {
+                        std::this_thread::sleep_for(pause);
+                    }
+                    client.Write(parts[i].data(), parts[i].size());
+                }
+            }
+        } catch (ZT::SystemException& e) {
+            failure.store(e.GetErrNum());
+        }
+        done.store(true);
+    }
+};
+
+struct LateReader
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> readAll{false};
+    std::size_t size = 0;
+};
+
+// Waits a while before it reads the whole message, and a while after.
+bool ReadLate(NamedPipe* client, void* context)
+{
+    LateReader* reader = static_cast<LateReader*>(context);
+    reader->started.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::string bytes(reader->size, '\0');
+    std::size_t done = 0;
+    try {
+        while (done < bytes.size()) {
+            done += client->Read(&bytes[done], bytes.size() - done);
+        }
+        reader->readAll.store(true);
+    } catch (ZT::SystemException&) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return true;
+}
+
+double CpuSeconds()
+{
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+TEST(LocalSocketServer, ARivalOpenLeavesTheServerServing)
+{
+    PipeDir dir;
+    // In a child: on failure the server's process would end.
+    const std::string failure = testing_support::RunInChild([]() -> std::string {
+        Record record;
+        std::string result;
+        {
+            Server server(L"guarded", 2);
+            server.Listen(&ReadFiveBytes, &record);
+            Client first(L"guarded");
+            if (!ConnectWhenReady(first)) {
+                return "the server never listened";
+            }
+            first.Write("first", 5);
+            for (int i = 0; i < 3; ++i) {
+                NamedPipe rival(L"guarded");
+                try {
+                    rival.Open();
+                    return "a rival took the name";
+                } catch (ZT::SystemException& e) {
+                    if (e.GetErrNum() != 231) {
+                        return "rival failed with " + std::to_string(e.GetErrNum());
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Client second(L"guarded");
+            if (second.Connect(1000) != 0) {
+                return "no second connection";
+            }
+            second.Write("again", 5);
+            if (!WaitFor([&] { return record.MessageCount() == 2; })) {
+                return "the second message did not arrive";
+            }
+        }
+        std::lock_guard<std::mutex> guard(record.lock);
+        return record.messages == std::vector<std::string>{"first", "again"} ? "" : "wrong messages";
+    });
+    EXPECT_EQ("", failure);
+}
+
+TEST(LocalSocketServer, ASlowButProgressingClientArrivesWholeAtTheStop)
+{
+    PipeDir dir;
+    Record record;
+    std::unique_ptr<Server> server(new Server(L"progress", 1));
+    server->Listen(&TakeMessage, &record);
+    PartsSender sender;
+    sender.parts = {"first half, ", "second half, ", "end"};
+    sender.pause = std::chrono::milliseconds(400);
+    {
+        Client probe(L"progress");
+        ASSERT_TRUE(ConnectWhenReady(probe));
+        probe.Write("p", 1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; }));
+    std::thread client([&] { sender.Run(L"progress"); });
+    ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 2; }));
+    const Clock::time_point start = Clock::now();
+    server.reset();
+    EXPECT_LT(MillisecondsSince(start), static_cast<long long>(Server::kStopGraceMs) + 1000);
+    client.join();
+    EXPECT_EQ(0, sender.failure.load());
+    ASSERT_EQ(2u, record.MessageCount());
+    EXPECT_EQ("first half, second half, end", record.messages[1]);
+    EXPECT_EQ(109, record.errors[1]);
+}
+
+TEST(LocalSocketServer, AClientWhoseBytesWereAllReadIsNotToldItFailed)
+{
+    PipeDir dir;
+    LateReader reader;
+    reader.size = 3000;
+    std::unique_ptr<Server> server(new Server(L"late", 1));
+    server->Listen(&ReadLate, &reader);
+    PartsSender sender;
+    sender.parts = {std::string(reader.size, 'm')};
+    std::thread client([&] { sender.Run(L"late"); });
+    ASSERT_TRUE(WaitFor([&] { return reader.started.load(); }));
+    server.reset(); // while the callback has not read yet
+    client.join();
+    EXPECT_TRUE(reader.readAll.load());
+    EXPECT_EQ(0, sender.failure.load());
+}
+
+TEST(LocalSocketServer, IdleClientsDoNotHoldAWellBehavedOneBeyondTheBound)
+{
+    PipeDir dir;
+    Record record;
+    std::unique_ptr<Server> server(new Server(L"idle", 2));
+    server->Listen(&TakeMessage, &record);
+    // Two clients take both workers and never write.
+    NamedPipe silent1(L"idle");
+    NamedPipe silent2(L"idle");
+    ASSERT_TRUE(ConnectWhenReady(silent1));
+    ASSERT_EQ(0, silent2.Connect(1000));
+    ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 2; }));
+
+    PartsSender sender;
+    sender.parts = {"well behaved"};
+    std::thread client([&] { sender.Run(L"idle"); });
+    const bool inTime =
+        WaitFor([&] { return sender.done.load(); },
+                std::chrono::milliseconds(Server::kIdleLimitMs + NamedPipe::kTransferLimitMs));
+    if (!inTime) {
+        server.reset(); // lets the client go
+    }
+    client.join();
+    ASSERT_TRUE(inTime) << "the well-behaved client was held";
+    EXPECT_EQ(0, sender.failure.load());
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 3; }));
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        // The idle ones timed out; the message ended where its client closed.
+        std::multiset<std::pair<std::string, int>> seen;
+        for (std::size_t i = 0; i < record.messages.size(); ++i) {
+            seen.emplace(record.messages[i], record.errors[i]);
+        }
+        const std::multiset<std::pair<std::string, int>> expected{
+            {"", 121}, {"", 121}, {"well behaved", 109}};
+        EXPECT_EQ(expected, seen);
+    }
+    // And the server dropped them.
+    EXPECT_TRUE(IsClosedByServer(silent1));
+    EXPECT_TRUE(IsClosedByServer(silent2));
+}
+
+TEST(LocalSocketServer, ANegativeWaitTimeoutMeansTheDefault)
+{
+    PipeDir dir;
+    Record record;
+    Server server(L"negative", 1);
+    server.SetWaitTimeout(-5);
+    server.Listen(&TakeMessage, &record);
+    Client first(L"negative");
+    ASSERT_TRUE(ConnectWhenReady(first));
+    first.Write("x", 1);
+    // An idle listener sleeps in its waits: a spinning one would burn the whole time.
+    const double before = CpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_LT(CpuSeconds() - before, 0.2);
 }

@@ -181,7 +181,8 @@ TEST(NamedPipeName, PrefixIsAddedOnceAndNamesIgnoreCase)
         {
             NamedPipe server(c.serverName);
             server.Open();
-            EXPECT_EQ(std::vector<std::string>{c.file}, dir.Entries());
+            // The socket, and beside it the lock its server holds while it serves.
+            EXPECT_EQ((std::vector<std::string>{c.file, std::string(c.file) + "%lock"}), dir.Entries());
             NamedPipe client(c.clientName);
             EXPECT_EQ(0, client.Connect(1000));
             std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(1000));
@@ -235,7 +236,7 @@ TEST(NamedPipe, StaleSocketOfADeadServer)
         ::_exit(0);
     }
     ASSERT_TRUE(ChildSucceeded(pid));
-    ASSERT_EQ(std::vector<std::string>{"stale"}, dir.Entries());
+    ASSERT_EQ((std::vector<std::string>{"stale", "stale%lock"}), dir.Entries());
 
     NamedPipe client(L"stale");
     EXPECT_EQ((Failure{kWaitFails, 2}), SystemFailure([&] { client.Connect(3000); }));
@@ -478,6 +479,21 @@ TEST(NamedPipeFolder, AFolderEveryoneMayWriteIsRefused)
     EXPECT_EQ((Failure{kCreateFileFails, 13}), SystemFailure([&] { client.Connect(100); }));
 }
 
+TEST(NamedPipeFolder, AFolderAnotherUserOwnsIsRefusedEvenForRoot)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing the folder to another user needs root";
+    }
+    PipeDir dir;
+    ASSERT_EQ(0, ::mkdir(dir.folder().c_str(), 0700));
+    ASSERT_EQ(0, ::chown(dir.folder().c_str(), 65534, 65534));
+    NamedPipe server(L"foreign");
+    EXPECT_EQ((Failure{kFolderFails, 13}), SystemFailure([&] { server.Open(); }));
+    EXPECT_TRUE(dir.Entries().empty());
+    NamedPipe client(L"foreign");
+    EXPECT_EQ((Failure{kCreateFileFails, 13}), SystemFailure([&] { client.Connect(100); }));
+}
+
 TEST(NamedPipeFolder, DefaultFolderUnderTheRuntimeFolder)
 {
     PipeDir dir;
@@ -592,4 +608,94 @@ TEST(NamedPipeProcesses, AServerThatDies)
     NamedPipe successor(L"dying");
     EXPECT_NO_THROW(successor.Open());
     EXPECT_EQ(0, another.Connect(1000));
+}
+
+TEST(NamedPipe, ARivalOpenLeavesTheFirstServerUndisturbed)
+{
+    PipeDir dir;
+    NamedPipe first(L"rival");
+    first.Open();
+    for (int round = 0; round < 3; ++round) {
+        NamedPipe rival(L"rival");
+        EXPECT_EQ((Failure{kCreatePipeFails, 231}), SystemFailure([&] { rival.Open(); }));
+    }
+    // The rivals never connected: nobody is waiting to be accepted.
+    EXPECT_EQ(nullptr, first.WaitForConnection(200));
+    NamedPipe client(L"rival");
+    ASSERT_EQ(0, client.Connect(1000));
+    WriteAll(client, "real");
+    std::unique_ptr<NamedPipe> accepted(first.WaitForConnection(1000));
+    ASSERT_NE(nullptr, accepted);
+    EXPECT_EQ("real", ReadExactly(*accepted, 4));
+}
+
+TEST(NamedPipe, ANameIsFreeOnceTheProcessHoldingItsLockHasGone)
+{
+    PipeDir dir;
+    // Whether a server is alive is its lock, not its socket file: once the
+    // process that held it has gone, the name is free even with the file there.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        NamedPipe* server = new NamedPipe(L"locked");
+        try {
+            server->Open();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return dir.Entries().size() == 2; }));
+    NamedPipe rival(L"locked");
+    EXPECT_EQ((Failure{kCreatePipeFails, 231}), SystemFailure([&] { rival.Open(); }));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    EXPECT_NO_THROW(rival.Open());
+}
+
+// A writer whose peer never reads: the transfer gives up after the bound instead
+// of blocking for good. Run on a thread so that a hang shows as a failure.
+template <typename F> void ExpectGivesUpAfterTheBound(Connection& c, F&& transfer, const wchar_t* message)
+{
+    std::atomic<bool> done{false};
+    Failure failure;
+    long long took = 0;
+    std::thread writer([&] {
+        const Clock::time_point start = Clock::now();
+        failure = SystemFailure(transfer);
+        took = MillisecondsSince(start);
+        done.store(true);
+    });
+    const bool inTime =
+        WaitFor([&] { return done.load(); }, std::chrono::milliseconds(NamedPipe::kTransferLimitMs + 5000));
+    if (!inTime) {
+        c.server.reset(); // lets the writer go
+    }
+    writer.join();
+    EXPECT_TRUE(inTime) << "the transfer did not give up";
+    EXPECT_EQ((Failure{message, 121}), failure);
+    EXPECT_GE(took, static_cast<long long>(NamedPipe::kTransferLimitMs) - 50);
+}
+
+TEST(NamedPipe, FlushGivesUpWhenThePeerNeverReads)
+{
+    PipeDir dir;
+    Connection c = Connect(L"deaf");
+    ASSERT_NE(nullptr, c.server);
+    WriteAll(*c.client, "never read");
+    ExpectGivesUpAfterTheBound(
+        c, [&] { c.client->Flush(); }, kFlushFails);
+    EXPECT_TRUE(c.client->IsAlive());
+}
+
+TEST(NamedPipe, WriteGivesUpWhenThePeerTakesNothing)
+{
+    PipeDir dir;
+    Connection c = Connect(L"full");
+    ASSERT_NE(nullptr, c.server);
+    const std::string big(16 * 1024 * 1024, 'w');
+    ExpectGivesUpAfterTheBound(
+        c, [&] { WriteAll(*c.client, big); }, kWriteFails);
 }

@@ -1,6 +1,7 @@
 // The platform's path, attribute, open, delete and move stand-ins.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -110,6 +111,16 @@ TEST(PlatformFileOpen, StreamsAreCloseOnExecAndLocked)
     std::fclose(stream);
     ASSERT_EQ(0, platform::OpenFileStream(path, platform::FileOpenMode::kRead, &second));
     std::fclose(second);
+}
+
+TEST(PlatformErrors, OnlyTheLockConflictIsAccessDenied)
+{
+    // A refused lock is the sharing conflict; EAGAIN from anything else (no thread,
+    // no memory for a socket) keeps its own number.
+    EXPECT_EQ(13, platform::ErrorFromErrno(platform::ErrnoOfLock(EWOULDBLOCK)));
+    EXPECT_EQ(EAGAIN, platform::ErrorFromErrno(EAGAIN));
+    EXPECT_EQ(ENOLCK, platform::ErrorFromErrno(platform::ErrnoOfLock(ENOLCK)));
+    EXPECT_EQ(13, platform::ErrorFromErrno(EACCES));
 }
 
 TEST(PlatformFileOps, DeleteAndMove)

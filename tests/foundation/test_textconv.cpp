@@ -56,3 +56,47 @@ TEST(TextConv, LocaleConversionSubstitutesWhatItCannotRepresent)
     const std::wstring bad(1, static_cast<wchar_t>(0xD800));
     EXPECT_EQ("?", platform::WideToLocale(bad.data(), bad.size()));
 }
+
+TEST(TextConv, FileNamesRoundTripByteForByte)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::wstring wide;
+    };
+    const auto w = [](std::initializer_list<unsigned> units) {
+        std::wstring s;
+        for (unsigned u : units) {
+            s.push_back(static_cast<wchar_t>(u));
+        }
+        return s;
+    };
+    const Case cases[] = {
+        {"/tmp/caf\xC3\xA9", w({'/', 't', 'm', 'p', '/', 'c', 'a', 'f', 0xE9})}, // valid UTF-8 stays
+        {"/tmp/caf\xE9", w({'/', 't', 'm', 'p', '/', 'c', 'a', 'f', 0xDCE9})},   // Latin-1 byte
+        {"\x80\xFF", w({0xDC80, 0xDCFF})},                                       // stray bytes
+        {"\xC3", w({0xDCC3})},                                                   // cut sequence
+        {"\xC0\xAF", w({0xDCC0, 0xDCAF})},                                       // overlong
+        {"\xED\xA0\x80", w({0xDCED, 0xDCA0, 0xDC80})},                           // encoded surrogate
+        {"\xE4\xB8\xAD\xF0\x9F\x98\x80", w({0x4E2D, 0x1F600})},
+        {"\xE4\xB8x", w({0xDCE4, 0xDCB8, 'x'})},
+        {"", w({})},
+    };
+    for (const Case& c : cases) {
+        const std::wstring wide = platform::FileNameToWide(c.bytes);
+        EXPECT_EQ(c.wide, wide) << Hex(c.bytes);
+        EXPECT_EQ(Hex(c.bytes), Hex(platform::WideToFileName(wide)));
+    }
+    // Every single byte and every pair of bytes comes back as it went.
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const std::string bytes{static_cast<char>(a), static_cast<char>(b)};
+            ASSERT_EQ(Hex(bytes), Hex(platform::WideToFileName(platform::FileNameToWide(bytes))))
+                << Hex(bytes);
+        }
+    }
+    // Wide text that is no escape keeps the rules of UTF-8.
+    EXPECT_EQ("EF BF BD", Hex(platform::WideToFileName(w({0xD800}))));
+    // Text that is not a file name keeps its rule: an escape is a lone surrogate.
+    EXPECT_EQ("EF BF BD", Hex(platform::WideToUtf8(w({0xDC80}).data(), 1)));
+}

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <string>
 #include <thread>
 
 #include "foundation/exception.h"
 #include "foundation/thread.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -232,4 +236,30 @@ TEST(Thread, ManyThreadsRunTheirProcedureOnce)
         EXPECT_EQ(2, t.GetState());
     }
     EXPECT_EQ(kThreads, run.calls.load());
+}
+
+TEST(Thread, AThreadThatCannotBeCreatedKeepsItsOwnErrorNumber)
+{
+    // A default stack no system can map: pthread_create fails with EAGAIN, which is
+    // a shortage of resources and must not read as access denied (13).
+    const std::string failure = testing_support::RunInChild([]() -> std::string {
+        pthread_attr_t attr;
+        if (::pthread_getattr_default_np(&attr) != 0 ||
+            ::pthread_attr_setstacksize(&attr, std::size_t(1) << 46) != 0 ||
+            ::pthread_setattr_default_np(&attr) != 0) {
+            return "cannot set the default stack size";
+        }
+        Trial run;
+        ZT::Thread thread;
+        try {
+            thread.Start(&Count, &run);
+        } catch (ZT::SystemException& e) {
+            if (std::wstring(e.GetErrMsg()) != L"Thread::Start(THREAD_PRCO_PTR, void*)#CreateThread fails.") {
+                return "wrong message";
+            }
+            return e.GetErrNum() == EAGAIN ? "" : "number " + std::to_string(e.GetErrNum());
+        }
+        return "the thread was created";
+    });
+    EXPECT_EQ("", failure);
 }

@@ -2,6 +2,8 @@
 // for tests that need a fresh process, another executable path or another locale.
 //   foundation_probe path <text>        the absolute path, or the exception
 //   foundation_probe mbcs <file> <hex>  MbcsEncoder of the code points into <file>; prints the count
+//   foundation_probe log <text>         logs the text at ERROR with the defaults ("./Log" beside
+//                                       the executable); prints the executable's path
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +12,8 @@
 #include "foundation/exception.h"
 #include "foundation/filepath.h"
 #include "foundation/filestream.h"
+#include "foundation/logstream.h"
+#include "platform/exepath.h"
 #include "platform/textconv.h"
 
 namespace {
@@ -32,6 +36,14 @@ int main(int argc, char** argv)
     try {
         if (command == "path") {
             Print(ZT::FilePath(argument.c_str()).GetFullPath());
+            return 0;
+        }
+        if (command == "log") {
+            ZT_LOG_ERROR("Probe::Log") << argument;
+            std::wstring exe;
+            platform::GetExecutablePath(&exe);
+            const std::string bytes = platform::WideToFileName(exe);
+            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
             return 0;
         }
         if (command == "mbcs" && argc >= 4) {
