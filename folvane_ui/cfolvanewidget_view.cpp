@@ -10,6 +10,7 @@
 #include "folvane_ui/cfolvaneitem.h"
 #include "folvane_ui/cfolvanewidget.h"
 #include "folvane_ui/chscrollbarwidget.h"
+#include "folvane_ui/foldertreemodel.h"
 
 namespace {
 
@@ -21,20 +22,20 @@ constexpr int kViewTop = 30; // the view's top in dialog coordinates
 
 bool CFolvaneWidget::rowsOverflow() const
 {
-    return static_cast<int>(m_vecVisibleNodes.size()) > m_nRowsNoShift;
+    return m_pModel->rowCount() > m_nRowsNoShift;
 }
 
 // Only meaningful while the rows overflow, so there is always at least one row.
 int CFolvaneWidget::thumbHeight() const
 {
-    const int rows = static_cast<int>(m_vecVisibleNodes.size());
+    const int rows = m_pModel->rowCount();
     return std::max(m_nViewHeight * m_nRowsNoShift / rows, m_nViewHeight / m_nRowsNoShift);
 }
 
 void CFolvaneWidget::updateHScrollbar()
 {
     int widest = kRowWidth;
-    for (const TreeNode* node : m_vecVisibleNodes) {
+    for (const TreeNode* node : m_pModel->rows()) {
         widest = std::max(widest, node->nRowWidth);
     }
     m_nMaxRowWidth = widest;
@@ -122,7 +123,7 @@ void CFolvaneWidget::bindItem(int itemIndex, int row, int y)
     if (m_nMaxRowWidth > kRowWidth) {
         item->resize(m_nMaxRowWidth, kRowHeight);
     }
-    TreeNode* node = m_vecVisibleNodes[static_cast<std::size_t>(row)];
+    TreeNode* node = m_pModel->rowNode(row);
     item->setNode(node, row);
     item->show();
     item->move(-m_nHOffset, y);
@@ -140,7 +141,7 @@ void CFolvaneWidget::hideItem(int itemIndex)
 
 void CFolvaneWidget::updateItems()
 {
-    const int rows = static_cast<int>(m_vecVisibleNodes.size());
+    const int rows = m_pModel->rowCount();
     const int items = static_cast<int>(m_vecItems.size());
     int bound = 0;
     if (rowsOverflow()) {
@@ -175,10 +176,10 @@ void CFolvaneWidget::updateItems()
 
 void CFolvaneWidget::slt_getSinglePath(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_vecVisibleNodes.size())) {
+    if (row < 0 || row >= m_pModel->rowCount()) {
         return;
     }
-    m_strSinglePath = m_vecVisibleNodes[static_cast<std::size_t>(row)]->strPath;
+    m_strSinglePath = m_pModel->rowNode(row)->strPath;
     updateItems();
 }
 
@@ -195,7 +196,7 @@ void CFolvaneWidget::slt_moveHBar()
 
 void CFolvaneWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (m_bLoading || !m_pVThumbRect) {
+    if (m_pModel->loading() || !m_pVThumbRect) {
         return;
     }
     if (event->button() == Qt::LeftButton && m_pVThumbRect->contains(event->pos())) {
@@ -207,7 +208,7 @@ void CFolvaneWidget::mousePressEvent(QMouseEvent* event)
 
 void CFolvaneWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bLoading || !m_bVThumbDragging || !rowsOverflow() || !m_pVThumbRect) {
+    if (m_pModel->loading() || !m_bVThumbDragging || !rowsOverflow() || !m_pVThumbRect) {
         return;
     }
     ++m_nMoveCount;
@@ -231,7 +232,7 @@ void CFolvaneWidget::mouseMoveEvent(QMouseEvent* event)
 
 void CFolvaneWidget::mouseReleaseEvent(QMouseEvent* /*event*/)
 {
-    if (m_bLoading) {
+    if (m_pModel->loading()) {
         return;
     }
     m_bVThumbDragging = false;
@@ -240,7 +241,7 @@ void CFolvaneWidget::mouseReleaseEvent(QMouseEvent* /*event*/)
 
 void CFolvaneWidget::wheelEvent(QWheelEvent* event)
 {
-    if (m_bLoading) {
+    if (m_pModel->loading()) {
         return;
     }
     if (rowsOverflow() && m_pVThumbRect) {
