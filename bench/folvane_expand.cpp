@@ -4,7 +4,8 @@
 // a folder of 10,000 empty sub-folders against that listing plus one
 // emptiness listing per sub-folder. Also the second expansion of an unchanged
 // folder (a refresh), and checking and unchecking a folder whose 100,000
-// descendants are shown. Times are wall-clock: large folders load on the
+// descendants are shown, and "Show hidden items" with 200,000 file rows or
+// 20,000 folder rows shown. Times are wall-clock: large folders load on the
 // loader thread.
 #include <QApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 
 #include "folvane_ui/cfolvaneinterface.h"
 #include "folvane_ui/folvanelisting.h"
+#include "picker_environment.h"
 #include "treeprobe.h"
 
 namespace {
@@ -174,12 +176,37 @@ void CheckUncheck(benchmark::State& state)
     state.counters["entries"] = count;
 }
 
+// "Show hidden items" turned on and off again with a folder of that many files,
+// or sub-folders (one emptiness listing each), shown.
+void ShowHidden(benchmark::State& state, const std::string& kind)
+{
+    const int count = static_cast<int>(state.range(0));
+    const QString path = makeFolder(kind, count);
+    Picker picker;
+    picker.expand(path);
+    for (auto _ : state) {
+        picker.probe.showHidden(true);
+        picker.probe.showHidden(false);
+    }
+    state.counters["rows"] = static_cast<double>(picker.probe.rows().size());
+}
+void ShowHiddenFiles(benchmark::State& state)
+{
+    ShowHidden(state, "files");
+}
+void ShowHiddenDirs(benchmark::State& state)
+{
+    ShowHidden(state, "dirs");
+}
+
 BENCHMARK(ExpandFiles)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorFiles)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandDirs)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDirs)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshFiles)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckUncheck)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowHiddenFiles)->Arg(200000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowHiddenDirs)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time, to set every expansion beside its floor at the end.
 class FloorReporter : public benchmark::ConsoleReporter
@@ -217,19 +244,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g_root = &root;
-    QDir().mkpath(root.path() + QStringLiteral("/data"));
-    QDir().mkpath(root.path() + QStringLiteral("/home"));
-    QDir().mkpath(root.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile computer(root.path() + QStringLiteral("/computer.txt"));
-    computer.open(QIODevice::WriteOnly);
-    computer.write("Data\t" + QFile::encodeName(root.path()) + "/data\n");
-    computer.close();
-    qputenv("ZT_SHELL_COMPUTER", QFile::encodeName(computer.fileName()));
-    qputenv("ZT_REGISTRY", QFile::encodeName(root.path() + QStringLiteral("/registry.ini")));
-    qputenv("HOME", QFile::encodeName(root.path() + QStringLiteral("/home")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path() + QStringLiteral("/runtime")));
+    bench_support::PreparePickerEnvironment(root.path());
 
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

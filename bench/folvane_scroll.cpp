@@ -1,6 +1,6 @@
 // The cost of one scroll step of the picker: a wheel event that moves the
 // thumb and rebinds the 21 row widgets. It must not grow with the number of
-// visible rows, so 100,000 rows are measured against 1,000 in the same run.
+// visible rows, so 1,000,000 rows are measured against 1,000 in the same run.
 #include <QApplication>
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
@@ -29,16 +29,16 @@ void ScrollStep(benchmark::State& state)
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&dialog, &event);
         benchmark::DoNotOptimize(probe.firstRow());
-        if (probe.percent() >= 100) {
+        if (probe.scrollOffset() >= probe.maxOffset()) {
             delta = 120;
-        } else if (probe.percent() <= 0) {
+        } else if (probe.scrollOffset() <= 0) {
             delta = -120;
         }
     }
     state.counters["rows"] = rows;
 }
 // Repetitions, interleaved, and the fastest of each: other work on the machine only ever adds time.
-BENCHMARK(ScrollStep)->Arg(1000)->Arg(100000)->MinTime(0.3)->Repetitions(7);
+BENCHMARK(ScrollStep)->Arg(1000)->Arg(1000000)->MinTime(0.3)->Repetitions(7);
 
 // Keeps the fastest repetition of each row count, to compare the two in one run.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -82,12 +82,12 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto floor = reporter.fastest.find(1000);
-    const auto large = reporter.fastest.find(100000);
+    const auto large = reporter.fastest.find(1000000);
     if (floor == reporter.fastest.end() || large == reporter.fastest.end() || floor->second <= 0) {
         return 0; // filtered run: nothing to compare
     }
     const double ratio = large->second / floor->second;
-    std::printf("scroll step, fastest of the repetitions: %.0f ns at 1000 rows, %.0f ns at 100000 rows, "
+    std::printf("scroll step, fastest of the repetitions: %.0f ns at 1000 rows, %.0f ns at 1000000 rows, "
                 "ratio %.3f (limit 1.2)\n",
                 floor->second, large->second, ratio);
     return ratio < 1.2 ? 0 : 1;

@@ -78,8 +78,7 @@ void CFolvaneItem::initPixmaps()
     m_pixDir.load(QStringLiteral("://image/pix_custom_dir.png"));
     m_pixShare.load(QStringLiteral("://image/pix_share_dir.png"));
 
-    m_font = QApplication::font();
-    m_font.setPixelSize(12);
+    m_font = rowFont();
 
     m_pIconProvider = sharedIconProvider();
     m_pixComputer = m_pIconProvider->icon(QFileIconProvider::Computer).pixmap(16, 16);
@@ -194,6 +193,13 @@ void CFolvaneItem::changeExpandState()
 {
     m_bExpanded = !m_bExpanded;
     emit sig_currentPath(m_bExpanded, m_nRow, m_nIndex);
+}
+
+QFont CFolvaneItem::rowFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    return font;
 }
 
 int CFolvaneItem::calcRowWidth(const TreeNode* node, int multiSelect, int checkMode, const QFont& font)

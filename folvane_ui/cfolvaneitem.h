@@ -36,6 +36,8 @@ public:
     void changeExpandState();
     void updateRects();
 
+    // The font rows paint their names with; row widths are measured in it.
+    static QFont rowFont();
     // Width in pixels that the node's row needs, at least 485.
     static int calcRowWidth(const TreeNode* node, int multiSelect, int checkMode, const QFont& font);
 

@@ -190,7 +190,8 @@ void CFolvaneWidget::setSuffixFilter(QStringList suffixes)
 
 void CFolvaneWidget::initRoots()
 {
-    m_pModel->setFont(font());
+    // Rows are measured with the font they are painted with.
+    m_pModel->setFont(CFolvaneItem::rowFont());
     m_pModel->buildRootItems();
     m_nContentHeight = m_pModel->rowCount() * folvane::kRowHeight;
     updateHScrollbar();

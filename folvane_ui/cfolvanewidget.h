@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "folvane_ui/cfvtipsdialog.h"
+#include "folvane_ui/vscrollposition.h"
+#include "folvane_ui/wheelsteps.h"
 
 class CDisplayAreaWidget;
 class CFolderTreeModel;
@@ -93,10 +95,14 @@ private:
     void updateHScrollbar();
     void initVScrollbar();
     void updateVScrollbar();
+    // Takes the rows and the layout into the position and derives the thumb from it.
     int syncVScrollbar();
     void updateItems();
-    int thumbHeight() const;
     bool rowsOverflow() const;
+    // Pixels by which the widest row overhangs the horizontal bar's view.
+    int hOverhang() const;
+    void wheelVertical(int angleDelta);
+    void wheelHorizontal(int angleDelta);
     void bindItem(int itemIndex, int row, int y);
     void hideItem(int itemIndex);
 
@@ -124,10 +130,12 @@ private:
     bool m_bHScrollVisible = false;
     int m_nContentHeight = 0;
     int m_nPressOffset = 0;
+    // The vertical position; the thumb's numbers, the percent, the first row,
+    // the shift and the widgets in use are derived from it.
+    CVScrollPosition m_vPosition;
     int m_nScrollPercent = 0;
     int m_nThumbHeight = 0;
     int m_nThumbY = 30;
-    int m_nScrollOffset = 0;
     int m_nFirstRow = 0;
     int m_nItemsInUse = 21;
     int m_nRowShift = 0;
@@ -137,6 +145,8 @@ private:
     int m_nRowsVisible = 21;
     int m_nRowsNoShift = 20;
     int m_nHOffset = 0;
+    CWheelSteps m_wheelVertical;
+    CWheelSteps m_wheelHorizontal;
     QStringList m_listResult;
     QString m_strSinglePath;
 };

@@ -22,7 +22,7 @@ void CFolvaneWidget::slt_openOrCloseDir(bool open, int row, int itemIndex)
         return;
     }
     if (open) {
-        m_pModel->setFont(font());
+        m_pModel->setFont(CFolvaneItem::rowFont());
     }
     const CFolderTreeModel::Expansion expansion = m_pModel->openOrClose(row, open);
     if (expansion == CFolderTreeModel::Expansion::Empty) {

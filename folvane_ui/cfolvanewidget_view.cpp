@@ -1,10 +1,12 @@
 // Row binding and scrolling: which slice of the visible rows the 21 row
 // widgets show, the vertical thumb the dialog draws, and the horizontal bar.
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 #include "folvane_ui/cdisplayareawidget.h"
 #include "folvane_ui/cfolvaneitem.h"
@@ -16,20 +18,12 @@ namespace {
 
 constexpr int kRowHeight = 22;
 constexpr int kRowWidth = 485;
-constexpr int kViewTop = 30; // the view's top in dialog coordinates
 
 } // namespace
 
 bool CFolvaneWidget::rowsOverflow() const
 {
     return m_pModel->rowCount() > m_nRowsNoShift;
-}
-
-// Only meaningful while the rows overflow, so there is always at least one row.
-int CFolvaneWidget::thumbHeight() const
-{
-    const int rows = m_pModel->rowCount();
-    return std::max(m_nViewHeight * m_nRowsNoShift / rows, m_nViewHeight / m_nRowsNoShift);
 }
 
 void CFolvaneWidget::updateHScrollbar()
@@ -62,58 +56,32 @@ void CFolvaneWidget::updateHScrollbar()
 
 void CFolvaneWidget::initVScrollbar()
 {
-    if (!rowsOverflow()) {
-        m_bVScrollVisible = false;
-        return;
-    }
-    m_bVScrollVisible = true;
-    m_nThumbHeight = thumbHeight();
-    if (!m_pVThumbRect) {
-        m_pVThumbRect = std::make_unique<QRect>(488, m_nThumbY, 10, m_nThumbHeight);
-    } else {
-        m_pVThumbRect->setHeight(m_nThumbHeight);
-    }
+    syncVScrollbar();
 }
 
 void CFolvaneWidget::updateVScrollbar()
 {
-    if (!rowsOverflow()) {
-        m_bVScrollVisible = false;
-        return;
-    }
-    m_nThumbHeight = thumbHeight();
-    if (!m_pVThumbRect) {
-        m_pVThumbRect = std::make_unique<QRect>(488, m_nThumbY, 10, m_nThumbHeight);
-    }
-    const int lowest = m_nViewHeight - m_nThumbHeight + kViewTop;
-    if (m_pVThumbRect->top() >= lowest) {
-        m_pVThumbRect->moveTop(lowest);
-        m_nThumbY = lowest;
-    }
-    m_pVThumbRect->setHeight(m_nThumbHeight);
-    m_nScrollPercent = (m_pVThumbRect->top() - kViewTop) * 100 / (m_nViewHeight - m_nThumbHeight);
+    syncVScrollbar();
 }
 
 int CFolvaneWidget::syncVScrollbar()
 {
-    if (!rowsOverflow()) {
+    m_vPosition.setLayout(static_cast<std::int64_t>(m_pModel->rows().size()), m_nViewHeight, m_nRowsNoShift,
+                          m_nRowsVisible);
+    m_nScrollPercent = m_vPosition.percent();
+    if (!m_vPosition.overflows()) {
         m_bVScrollVisible = false;
         return m_nScrollPercent;
     }
-    m_nThumbHeight = thumbHeight();
-    const int travel = m_nViewHeight - m_nThumbHeight;
-    const int overhang = m_nContentHeight - m_nViewHeight;
-    int offset = overhang > 0 ? m_nScrollOffset * travel / overhang : 0;
-    offset = std::clamp(offset, 0, travel);
-    const int top = kViewTop + offset;
-    m_nThumbY = top;
+    m_bVScrollVisible = true;
+    m_nThumbHeight = m_vPosition.thumbHeight();
+    m_nThumbY = m_vPosition.thumbTop();
     if (!m_pVThumbRect) {
-        m_pVThumbRect = std::make_unique<QRect>(488, top, 10, m_nThumbHeight);
+        m_pVThumbRect = std::make_unique<QRect>(488, m_nThumbY, 10, m_nThumbHeight);
     } else {
-        m_pVThumbRect->moveTop(top);
+        m_pVThumbRect->moveTop(m_nThumbY);
         m_pVThumbRect->setHeight(m_nThumbHeight);
     }
-    m_nScrollPercent = (top - kViewTop) * 100 / travel;
     return m_nScrollPercent;
 }
 
@@ -144,11 +112,13 @@ void CFolvaneWidget::updateItems()
     const int rows = m_pModel->rowCount();
     const int items = static_cast<int>(m_vecItems.size());
     int bound = 0;
-    if (rowsOverflow()) {
-        m_nScrollOffset = (m_nContentHeight - m_nViewHeight) * m_nScrollPercent / 100;
-        m_nFirstRow = m_nScrollOffset / kRowHeight;
-        m_nRowShift = m_nScrollOffset % kRowHeight;
-        m_nItemsInUse = m_nRowShift != 0 ? m_nRowsVisible : m_nRowsNoShift;
+    // Whatever changed before, the thumb follows the rows and the layout as they are now.
+    syncVScrollbar();
+    if (m_vPosition.overflows()) {
+        Q_ASSERT(m_vPosition.firstRow() < rows);
+        m_nFirstRow = static_cast<int>(m_vPosition.firstRow());
+        m_nRowShift = m_vPosition.rowShift();
+        m_nItemsInUse = m_vPosition.itemsInUse();
         m_bVScrollVisible = true;
         for (int i = 0; i < m_nItemsInUse && i < items; ++i) {
             if (m_nFirstRow + i >= rows) {
@@ -183,12 +153,17 @@ void CFolvaneWidget::slt_getSinglePath(int row)
     updateItems();
 }
 
+int CFolvaneWidget::hOverhang() const
+{
+    return m_nMaxRowWidth - m_pHScrollbar->width() - 1;
+}
+
 void CFolvaneWidget::slt_moveHBar()
 {
     if (m_pHScrollbar == nullptr || m_pDisplayArea == nullptr) {
         return;
     }
-    m_nHOffset = (m_nMaxRowWidth - m_pHScrollbar->width() - 1) * m_pHScrollbar->getPercent() / 100;
+    m_nHOffset = hOverhang() * m_pHScrollbar->getPercent() / 100;
     for (CFolvaneItem* item : m_vecItems) {
         item->move(-m_nHOffset, item->y());
     }
@@ -212,19 +187,9 @@ void CFolvaneWidget::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     ++m_nMoveCount;
-    const int y = event->pos().y();
-    const int h = m_pVThumbRect->height();
-    int top;
-    if (y <= m_nPressOffset + kViewTop) {
-        top = kViewTop;
-    } else if (y <= m_nPressOffset + kViewTop - 1 + (m_nViewHeight - h)) {
-        top = y - m_nPressOffset;
-    } else {
-        top = m_nViewHeight - h + kViewTop - 1;
-    }
-    m_nThumbHeight = thumbHeight();
-    *m_pVThumbRect = QRect(m_pVThumbRect->x(), top, m_pVThumbRect->width(), m_nThumbHeight);
-    m_nScrollPercent = (top - kViewTop) * 100 / (m_nViewHeight - h - 1);
+    m_vPosition.dragThumbTo(event->pos().y() - m_nPressOffset);
+    // Numbers only; the rows follow on every third move.
+    syncVScrollbar();
     if (m_nMoveCount % 3 == 0) {
         updateItems();
     }
@@ -239,27 +204,50 @@ void CFolvaneWidget::mouseReleaseEvent(QMouseEvent* /*event*/)
     update();
 }
 
+void CFolvaneWidget::wheelVertical(int angleDelta)
+{
+    if (!rowsOverflow()) {
+        m_wheelVertical.reset();
+        return;
+    }
+    const int steps = m_wheelVertical.take(angleDelta, QApplication::wheelScrollLines());
+    // A positive delta turns away from the user: back towards the first row.
+    if (steps != 0 && !m_vPosition.scrollRows(-std::int64_t{steps})) {
+        m_wheelVertical.reset(); // an end stopped it: nothing is kept for later
+    }
+}
+
+void CFolvaneWidget::wheelHorizontal(int angleDelta)
+{
+    if (!m_bHScrollVisible || m_pHScrollbar == nullptr) {
+        m_wheelHorizontal.reset();
+        return;
+    }
+    const int steps = m_wheelHorizontal.take(angleDelta, QApplication::wheelScrollLines());
+    if (steps == 0) {
+        return;
+    }
+    const int percent = m_pHScrollbar->getPercent();
+    const int next = CHScrollbarWidget::percentAfterScroll(percent, hOverhang(), -steps * kRowHeight);
+    if (next == percent) {
+        m_wheelHorizontal.reset();
+        return;
+    }
+    m_pHScrollbar->setPercent(next);
+}
+
 void CFolvaneWidget::wheelEvent(QWheelEvent* event)
 {
     if (m_pModel->loading()) {
         return;
     }
-    if (rowsOverflow() && m_pVThumbRect) {
-        m_nThumbHeight = thumbHeight();
-        const int y = m_pVThumbRect->top();
-        const int lowest = m_nViewHeight - m_nThumbHeight + kViewTop;
-        int top;
-        if (event->angleDelta().y() < 0) {
-            top = y > lowest ? lowest : std::min(y + 10, lowest - 1);
-        } else {
-            top = std::max(y - 10, kViewTop);
-        }
-        *m_pVThumbRect = QRect(m_pVThumbRect->x(), top, m_pVThumbRect->width(), m_nThumbHeight);
-        if (m_pVTrackRect) {
-            update(*m_pVTrackRect);
-        }
-        m_nScrollPercent = (top - kViewTop) * 100 / (m_nViewHeight - m_nThumbHeight - 1);
+    // The stronger axis decides, so a sideways swipe never moves the rows up or down.
+    const QPoint delta = event->angleDelta();
+    if (std::abs(delta.x()) > std::abs(delta.y())) {
+        wheelHorizontal(delta.x());
+        return;
     }
+    wheelVertical(delta.y());
     updateItems();
 }
 

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
+#include <cstdint>
 
 CHScrollbarWidget::CHScrollbarWidget(QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint)
@@ -32,6 +34,28 @@ void CHScrollbarWidget::setContentWidth(int widest)
 void CHScrollbarWidget::resetThumbRect()
 {
     m_rectThumb = QRect(m_nThumbX, m_nThumbY, m_nThumbWidth, m_nThumbHeight);
+}
+
+void CHScrollbarWidget::setPercent(int percent)
+{
+    const int travel = kTrack - m_rectThumb.width();
+    m_nPercent = travel > 0 ? std::clamp(percent, 0, 100) : 0;
+    m_rectThumb.moveLeft(travel > 0 ? m_nPercent * travel / 100 : 0);
+    update();
+    emit sig_barMove();
+}
+
+int CHScrollbarWidget::percentAfterScroll(int percent, int overhang, int pixels)
+{
+    if (overhang <= 0) {
+        return 0;
+    }
+    const std::int64_t now = std::int64_t{overhang} * percent / 100;
+    const std::int64_t target = std::clamp<std::int64_t>(now + pixels, 0, overhang);
+    // Rounded in the direction of the move, so that a small step still moves.
+    const std::int64_t scaled = target * 100;
+    const std::int64_t next = pixels > 0 ? (scaled + overhang - 1) / overhang : scaled / overhang;
+    return static_cast<int>(std::clamp<std::int64_t>(next, 0, 100));
 }
 
 void CHScrollbarWidget::mousePressEvent(QMouseEvent* event)

@@ -20,6 +20,12 @@ public:
     int getThumbX() const { return m_nThumbX; }
     QRect thumbRect() const { return m_rectThumb; }
     void resetThumbRect();
+    // Puts the thumb at a percent of its travel (0 to 100) and reports it by sig_barMove().
+    void setPercent(int percent);
+    // The percent that shifts rows overhanging the view by overhang pixels, now at
+    // percent, by pixels more (negative: to the left); at least one percent while
+    // the bar can move that way.
+    static int percentAfterScroll(int percent, int overhang, int pixels);
 
 signals:
     void sig_barMove();

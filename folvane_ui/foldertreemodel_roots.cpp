@@ -23,6 +23,7 @@ TreeNode* CFolderTreeModel::appendRootEntry(const QString& name, const QString& 
 void CFolderTreeModel::buildRootItems()
 {
     Q_ASSERT(!loading());
+    folvane::logRefusedInputFiles();
     const std::shared_ptr<const platform::ShellNamespace> shell = platform::CurrentShellNamespace();
     const QString computerName = shell ? QString::fromStdWString(shell->ComputerName()) : QString();
 

@@ -58,7 +58,8 @@ bool readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives)
         return false;
     }
     drives->clear();
-    const std::shared_ptr<const platform::ShellNamespace> shell = platform::CurrentShellNamespace();
+    std::vector<NetDriveInfo> mapped;
+    std::vector<std::wstring> shares;
     for (const QString& profile : profiles) {
         const QString network = profile + QStringLiteral("\\Network");
         std::vector<QString> letters;
@@ -78,11 +79,21 @@ bool readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives)
                 NetDriveInfo info;
                 info.strDrive = letter + QLatin1Char(':');
                 info.strRemotePath = valueText(remote);
-                if (shell && shell->ShareExists(info.strRemotePath.toStdWString())) {
-                    drives->push_back(info);
-                }
+                shares.push_back(info.strRemotePath.toStdWString());
+                mapped.push_back(info);
             }
             platform::RegCloseKey(&key);
+        }
+    }
+    // Only drives whose share can be reached; the shell answers for all at once.
+    const std::shared_ptr<const platform::ShellNamespace> shell = platform::CurrentShellNamespace();
+    if (shell) {
+        const std::vector<bool> reachable = shell->SharesExist(shares);
+        Q_ASSERT(reachable.size() == mapped.size());
+        for (std::size_t i = 0; i < mapped.size(); ++i) {
+            if (reachable[i]) {
+                drives->push_back(mapped[i]);
+            }
         }
     }
     return !drives->empty();

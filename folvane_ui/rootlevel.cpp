@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "folvane_ui/netdrives.h"
+#include "foundation/logstream.h"
+#include "platform/inputfile.h"
 #include "platform/shellnamespace.h"
 
 namespace {
@@ -23,6 +25,13 @@ QString withForwardSlashes(QString path)
 } // namespace
 
 namespace folvane {
+
+void logRefusedInputFiles()
+{
+    platform::SetInputFileReporter([](const std::string& message) {
+        ZT_LOG_ERROR("CFolvaneWidget::buildRootItems") << QString::fromStdString(message).toStdWString();
+    });
+}
 
 QString desktopPath()
 {
@@ -69,6 +78,7 @@ void enumComputerItems(QStringList* names, QStringList* paths)
 
 bool rebuildRootLists(RootLists* lists, const QString& desktopName)
 {
+    logRefusedInputFiles();
     QStringList names;
     QStringList paths;
     enumComputerItems(&names, &paths);

@@ -13,6 +13,10 @@ struct RootLists
 
 namespace folvane {
 
+// Sends the refusals of the Computer description and the registry file, which
+// the root level reads, to the log.
+void logRefusedInputFiles();
+
 // The Desktop folder as it stands: not made canonical, links not resolved.
 QString desktopPath();
 // Appends Computer's kept items, as name and path, by the root level's rules;

@@ -1,12 +1,14 @@
 // folvane-host: a small Qt program that loads the picker module at run time,
 // passes the options of its command line through the interface, prints each
-// chosen path on its own line and exits 0 (accepted), 1 (cancelled) or 2
-// (the module or one of its functions cannot be had, or a bad option).
+// chosen path on its own line (or, with --null, followed by a NUL byte) and
+// exits 0 (accepted), 1 (cancelled) or 2 (no display, the module or one of its
+// functions cannot be had, a bad option, or a path that lines cannot carry).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLibrary>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cfolvaneinterface.h"
 
@@ -30,11 +32,16 @@ constexpr int kExitAccepted = 0;
 constexpr int kExitCancelled = 1;
 constexpr int kExitError = 2;
 
-void printLine(FILE* stream, const QString& text)
+void printText(FILE* stream, const QString& text, char end)
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
+    const QByteArray bytes = text.toUtf8() + end;
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+void printLine(FILE* stream, const QString& text)
+{
+    printText(stream, text, '\n');
 }
 
 int fail(const QString& message)
@@ -83,13 +90,77 @@ bool takeTitle(int* argc, char** argv, QString* title)
     return found;
 }
 
+// A reader that splits lines would take a path holding a line break for two.
+bool holdsLineBreak(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+            return true;
+    }
+    return false;
+}
+
+// The platform plug-in that QApplication will load: -platform, else
+// QT_QPA_PLATFORM, else the build's default.
+QByteArray platformName(int argc, char** argv)
+{
+    QByteArray name = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "-platform" || QByteArray(argv[i]) == "--platform")
+            name = argv[i + 1];
+    }
+    if (name.isEmpty())
+        name = QT_QPA_DEFAULT_PLATFORM_NAME;
+    return name;
+}
+
+bool hasDisplayArgument(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "-display" || QByteArray(argv[i]) == "--display")
+            return true;
+    }
+    return false;
+}
+
+// While QApplication starts, a platform that cannot start ends the process with
+// one line and the error status, instead of Qt's abort (and its core file).
+// Other messages of the start are held back and passed on once it succeeded.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QtMessageHandler g_previousHandler = nullptr;
+QList<HeldMessage>* g_heldMessages = nullptr;
+QByteArray g_platform;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        printLine(stderr, "folvane-host: cannot start the Qt platform \"" +
+                              QString::fromLocal8Bit(g_platform) + "\" (DISPLAY \"" +
+                              qEnvironmentVariable("DISPLAY") + "\"): no display there?");
+        std::_Exit(kExitError);
+    }
+    if (g_heldMessages)
+        g_heldMessages->append({type, QByteArray(context.category), message});
+    else if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Runs the Folvane picker and prints the chosen paths, one a line.\n"
-                                     "Exit status: 0 accepted, 1 cancelled, 2 error.");
+    parser.setApplicationDescription(
+        "Runs the Folvane picker and prints the chosen paths, one a line (with --null, each followed by "
+        "NUL).\n"
+        "A chosen path holding a newline or carriage return is printed only with --null: without it\n"
+        "nothing is printed and the status is 2.\n"
+        "Exit status: 0 accepted, 1 cancelled, 2 error (also: no display).");
     parser.addHelpOption();
     const QCommandLineOption single("single", "Single selection: one path, no check boxes.");
     const QCommandLineOption multi("multi", "Multiple selection with check boxes (the default).");
@@ -104,7 +175,10 @@ int main(int argc, char** argv)
     const QCommandLineOption modality(
         "modality", "1 application-modal, 0 window-modal, other: non-modal (default 2).", "code");
     const QCommandLineOption windowMode("window-mode", "Show the picker as a plain top-level window.");
-    parser.addOptions({single, multi, noFiles, checkMode, title, suffix, center, modality, windowMode});
+    const QCommandLineOption null(QStringList{"0", "null"},
+                                  "End each path with a NUL byte instead of a newline (for xargs -0); "
+                                  "needed for paths that hold a newline or carriage return.");
+    parser.addOptions({single, multi, noFiles, checkMode, title, suffix, center, modality, windowMode, null});
 
     // Help needs no display.
     if (wantsHelp(argc, argv)) {
@@ -116,7 +190,21 @@ int main(int argc, char** argv)
 
     QString titleText;
     const bool hasTitle = takeTitle(&argc, argv, &titleText);
+    g_platform = platformName(argc, argv);
+    if (g_platform.startsWith("xcb") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        !hasDisplayArgument(argc, argv))
+        return fail("no display: DISPLAY is not set (QT_QPA_PLATFORM=offscreen runs without one)");
+
+    QList<HeldMessage> held;
+    g_heldMessages = &held;
+    g_previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
+    g_heldMessages = nullptr;
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        qt_message_output(message.type, context, message.text);
+    }
     QApplication::setApplicationName("folvane-host");
     if (!parser.parse(QApplication::arguments()))
         return fail(parser.errorText());
@@ -182,7 +270,11 @@ int main(int argc, char** argv)
 
     if (!accepted)
         return kExitCancelled;
+    const bool nullEnds = parser.isSet(null);
+    if (!nullEnds && holdsLineBreak(paths))
+        return fail(
+            "a chosen path holds a newline or carriage return; nothing printed, run with --null (-0)");
     for (const QString& path : paths)
-        printLine(stdout, path);
+        printText(stdout, path, nullEnds ? '\0' : '\n');
     return kExitAccepted;
 }

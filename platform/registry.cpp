@@ -1,12 +1,13 @@
 #include "platform/registry.h"
 
-#include "platform/filecontent.h"
+#include "platform/inputfile.h"
 #include "platform/textconv.h"
 
 #include <cstdlib>
 #include <cwctype>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 
 namespace platform {
@@ -16,17 +17,24 @@ struct FileRegistry::Key
     // The child whose folded name is folded, or null.
     Key* Child(const std::wstring& folded) const
     {
-        for (const auto& child : children) {
-            if (child->folded == folded)
-                return child.get();
-        }
-        return nullptr;
+        const auto found = byFolded.find(folded);
+        return found == byFolded.end() ? nullptr : found->second;
+    }
+
+    Key* AddChild(std::unique_ptr<Key> child)
+    {
+        Key* raw = child.get();
+        byFolded.emplace(raw->folded, raw);
+        children.push_back(std::move(child));
+        return raw;
     }
 
     std::wstring name;
     std::wstring folded;
     std::vector<std::pair<std::wstring, std::wstring>> values;
-    std::vector<std::unique_ptr<Key>> children;
+    std::unordered_map<std::wstring, std::size_t> valueIndex; // folded value name to its place in values
+    std::vector<std::unique_ptr<Key>> children;               // enumeration order
+    std::unordered_map<std::wstring, Key*> byFolded;          // the same children by folded name
 };
 
 namespace {
@@ -103,6 +111,15 @@ std::size_t Utf16Units(const std::wstring& text)
 std::mutex g_registryMutex;
 std::shared_ptr<const Registry> g_installed;
 
+// The last parsed registry file, with what it was parsed from.
+struct ParsedFile
+{
+    std::string fileName;
+    InputFileStamp stamp;
+    std::shared_ptr<const Registry> registry;
+};
+ParsedFile g_parsed;
+
 } // namespace
 
 FileRegistry::FileRegistry()
@@ -154,17 +171,11 @@ std::unique_ptr<FileRegistry> FileRegistry::Parse(const std::string& text)
         const std::wstring value = Trim(cleaned.substr(equals + 1));
         if (name.empty())
             continue;
-        const std::wstring folded = Fold(name);
-        bool replaced = false;
-        for (auto& existing : section->values) {
-            if (Fold(existing.first) == folded) {
-                existing.second = value;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
+        const auto placed = section->valueIndex.emplace(Fold(name), section->values.size());
+        if (placed.second)
             section->values.emplace_back(name, value);
+        else
+            section->values[placed.first->second].second = value;
     }
     return registry;
 }
@@ -172,7 +183,7 @@ std::unique_ptr<FileRegistry> FileRegistry::Parse(const std::string& text)
 std::unique_ptr<FileRegistry> FileRegistry::Load(const std::string& fileName)
 {
     std::string text;
-    if (!ReadFileContent(fileName, &text))
+    if (ReadInputFile(fileName, &text) != InputFileResult::Read)
         return std::make_unique<FileRegistry>();
     return Parse(text);
 }
@@ -187,8 +198,7 @@ FileRegistry::Key* FileRegistry::Make(RegRoot root, const std::vector<std::wstri
             auto child = std::make_unique<Key>();
             child->name = part;
             child->folded = folded;
-            next = child.get();
-            key->children.push_back(std::move(child));
+            next = key->AddChild(std::move(child));
         }
         key = next;
     }
@@ -224,20 +234,36 @@ std::vector<std::wstring> FileRegistry::SubKeys(RegRoot root, const std::wstring
     return names;
 }
 
+bool FileRegistry::SubKeyAt(RegRoot root, const std::wstring& path, std::size_t index,
+                            std::wstring* name) const
+{
+    const Key* key = Find(root, path);
+    if (!key || index >= key->children.size())
+        return false;
+    *name = key->children[index]->name;
+    return true;
+}
+
+bool Registry::SubKeyAt(RegRoot root, const std::wstring& path, std::size_t index, std::wstring* name) const
+{
+    const std::vector<std::wstring> names = SubKeys(root, path);
+    if (index >= names.size())
+        return false;
+    *name = names[index];
+    return true;
+}
+
 bool FileRegistry::Value(RegRoot root, const std::wstring& path, const std::wstring& name,
                          std::wstring* text) const
 {
     const Key* key = Find(root, path);
     if (!key)
         return false;
-    const std::wstring folded = Fold(name);
-    for (const auto& value : key->values) {
-        if (Fold(value.first) == folded) {
-            *text = value.second;
-            return true;
-        }
-    }
-    return false;
+    const auto found = key->valueIndex.find(Fold(name));
+    if (found == key->valueIndex.end())
+        return false;
+    *text = key->values[found->second].second;
+    return true;
 }
 
 std::shared_ptr<const Registry> CurrentRegistry()
@@ -247,8 +273,16 @@ std::shared_ptr<const Registry> CurrentRegistry()
         if (g_installed)
             return g_installed;
     }
-    const char* fileName = std::getenv(kRegistryVariable);
-    return std::shared_ptr<const Registry>(FileRegistry::Load(fileName ? fileName : ""));
+    const char* variable = std::getenv(kRegistryVariable);
+    const std::string fileName = variable ? variable : "";
+    const InputFileStamp stamp = StampInputFile(fileName);
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    if (!g_parsed.registry || g_parsed.fileName != fileName || g_parsed.stamp != stamp) {
+        g_parsed.fileName = fileName;
+        g_parsed.stamp = stamp;
+        g_parsed.registry = FileRegistry::Load(fileName);
+    }
+    return g_parsed.registry;
 }
 
 void SetRegistry(std::shared_ptr<const Registry> registry)
@@ -273,12 +307,12 @@ long RegEnumKey(const RegKey& key, std::uint32_t index, std::size_t nameUnits, s
 {
     if (!key.source)
         return kRegInvalidHandle;
-    const std::vector<std::wstring> names = key.source->SubKeys(key.root, key.path);
-    if (index >= names.size())
+    std::wstring found;
+    if (!key.source->SubKeyAt(key.root, key.path, index, &found))
         return kRegNoMoreItems;
-    if (Utf16Units(names[index]) >= nameUnits)
+    if (Utf16Units(found) >= nameUnits)
         return kRegMoreData;
-    *name = names[index];
+    *name = std::move(found);
     return kRegSuccess;
 }
 

@@ -49,6 +49,10 @@ public:
     virtual bool KeyExists(RegRoot root, const std::wstring& path) const = 0;
     // Names of the direct subkeys in enumeration order; empty for a missing key.
     virtual std::vector<std::wstring> SubKeys(RegRoot root, const std::wstring& path) const = 0;
+    // The subkey name at index in enumeration order; false past the last one or
+    // for a missing key. The default takes it from SubKeys.
+    virtual bool SubKeyAt(RegRoot root, const std::wstring& path, std::size_t index,
+                          std::wstring* name) const;
     // False when the key or the value is missing.
     virtual bool Value(RegRoot root, const std::wstring& path, const std::wstring& name,
                        std::wstring* text) const = 0;
@@ -65,11 +69,14 @@ public:
 
     // Parses the text of a registry file; never fails (bad lines are skipped).
     static std::unique_ptr<FileRegistry> Parse(const std::string& text);
-    // A missing or unreadable file gives an empty registry.
+    // A missing or unreadable file gives an empty registry, and so does one that
+    // is no regular file or is too large (reported, see platform/inputfile.h).
     static std::unique_ptr<FileRegistry> Load(const std::string& fileName);
 
     bool KeyExists(RegRoot root, const std::wstring& path) const override;
     std::vector<std::wstring> SubKeys(RegRoot root, const std::wstring& path) const override;
+    bool SubKeyAt(RegRoot root, const std::wstring& path, std::size_t index,
+                  std::wstring* name) const override;
     bool Value(RegRoot root, const std::wstring& path, const std::wstring& name,
                std::wstring* text) const override;
 
@@ -81,8 +88,9 @@ private:
     std::vector<std::unique_ptr<Key>> m_roots;
 };
 
-// The installed registry; without one, the file that ZT_REGISTRY names, read
-// anew on every call so that a changed file is seen by the next open.
+// The installed registry; without one, the file that ZT_REGISTRY names, parsed
+// once and parsed again only when the variable or the file changed (its
+// identity, size or times), so that a changed file is seen by the next open.
 std::shared_ptr<const Registry> CurrentRegistry();
 // Installs a replacement; null goes back to the file.
 void SetRegistry(std::shared_ptr<const Registry> registry);

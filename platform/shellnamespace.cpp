@@ -1,6 +1,7 @@
 #include "platform/shellnamespace.h"
 
 #include "platform/filecontent.h"
+#include "platform/inputfile.h"
 #include "platform/serviceslot.h"
 #include "platform/textconv.h"
 
@@ -267,7 +268,8 @@ std::vector<ShellItem> SystemShellNamespace::ComputerItems() const
     const char* description = std::getenv(kComputerVariable);
     std::string text;
     if (description && *description) {
-        if (!ReadFileContent(description, &text))
+        // A description that is missing, or no regular file, lists nothing.
+        if (ReadInputFile(description, &text) != InputFileResult::Read)
             return {};
         return ParseComputerDescription(text);
     }
@@ -302,6 +304,27 @@ bool SystemShellNamespace::ShareExists(const std::wstring& uncPath) const
     if (!ReadFileContent(kMountInfo, &text))
         return false;
     return MountsHaveShare(ParseMountInfo(text), uncPath);
+}
+
+std::vector<bool> ShellNamespace::SharesExist(const std::vector<std::wstring>& uncPaths) const
+{
+    std::vector<bool> exist;
+    exist.reserve(uncPaths.size());
+    for (const std::wstring& path : uncPaths)
+        exist.push_back(ShareExists(path));
+    return exist;
+}
+
+std::vector<bool> SystemShellNamespace::SharesExist(const std::vector<std::wstring>& uncPaths) const
+{
+    std::string text;
+    const std::vector<MountEntry> mounts =
+        ReadFileContent(kMountInfo, &text) ? ParseMountInfo(text) : std::vector<MountEntry>();
+    std::vector<bool> exist;
+    exist.reserve(uncPaths.size());
+    for (const std::wstring& path : uncPaths)
+        exist.push_back(!mounts.empty() && MountsHaveShare(mounts, path));
+    return exist;
 }
 
 std::shared_ptr<const ShellNamespace> CurrentShellNamespace()

@@ -47,6 +47,8 @@ public:
     // PathFileExists of a share such as \\srv\data: true when a mounted CIFS/SMB
     // file system has that source (//srv/data, ignoring case). Never touches the network.
     virtual bool ShareExists(const std::wstring& uncPath) const = 0;
+    // ShareExists of each share, in order. The default asks one at a time.
+    virtual std::vector<bool> SharesExist(const std::vector<std::wstring>& uncPaths) const;
 };
 
 // The machine's shell: reads ZT_SHELL_COMPUTER, mountinfo and the labels on every call.
@@ -57,6 +59,8 @@ public:
     std::vector<ShellItem> ComputerItems() const override;
     bool FolderExists(const std::wstring& path) const override;
     bool ShareExists(const std::wstring& uncPath) const override;
+    // Reads the mount table once for all of them.
+    std::vector<bool> SharesExist(const std::vector<std::wstring>& uncPaths) const override;
 };
 
 // The installed shell; without one, a SystemShellNamespace.

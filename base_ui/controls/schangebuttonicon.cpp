@@ -275,18 +275,8 @@ void SChangeButtonIcon::paintText(QPainter& painter, const QRect& target)
     const int w = width();
     const int h = height();
     QColor textColor;
-    if (!m_bCheckedLook) {
-        if (m_bCheckedFontSize) {
-            m_font.setPixelSize(m_nCheckedPixelSize);
-        }
-        if (m_bUnderline) {
-            const QColor line("#0185ff");
-            painter.setPen(QPen(line, 1));
-            painter.setBrush(line);
-            painter.drawRect(QRect(-1, 35, w + 1, 1));
-        }
-        textColor = m_colorCheckedText;
-    } else if (m_bChecked) {
+    // Checked or not first; with the checked look off its own rules then apply on top.
+    if (m_bChecked) {
         if (m_bCheckedFontSize) {
             m_font.setPixelSize(m_nCheckedPixelSize);
         }
@@ -304,6 +294,18 @@ void SChangeButtonIcon::paintText(QPainter& painter, const QRect& target)
         }
         m_font.setPixelSize(m_nNormalPixelSize);
         textColor = m_colorText;
+    }
+    if (!m_bCheckedLook) {
+        if (m_bCheckedFontSize) {
+            m_font.setPixelSize(m_nCheckedPixelSize);
+        }
+        if (m_bUnderline) {
+            const QColor line("#0185ff");
+            painter.setPen(QPen(line, 1));
+            painter.setBrush(line);
+            painter.drawRect(QRect(-1, 35, w + 1, 1));
+        }
+        textColor = m_colorCheckedText;
     }
 
     painter.setFont(m_font);

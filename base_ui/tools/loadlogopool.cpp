@@ -4,6 +4,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <utility>
+#include <vector>
 
 #include "base_ui/tools/xmltable.h"
 #include "base_ui/utils/commonutils.h"
@@ -30,6 +32,47 @@ QString EscapeForXml(const QString& text)
     QString escaped = text.toHtmlEscaped();
     escaped.replace('\'', "&apos;");
     return escaped;
+}
+
+// Replaces every occurrence of from in text, left to right, and marks the
+// characters of each inserted copy of to.
+void ReplaceMarked(QString* text, std::vector<bool>* inserted, const QString& from, const QString& to)
+{
+    Q_ASSERT(!from.isEmpty());
+    Q_ASSERT(inserted->size() == static_cast<std::size_t>(text->size()));
+    QString out;
+    std::vector<bool> outMarks;
+    int start = 0;
+    for (int at = text->indexOf(from, 0, Qt::CaseSensitive); at >= 0;
+         at = text->indexOf(from, start, Qt::CaseSensitive)) {
+        out += text->midRef(start, at - start);
+        outMarks.insert(outMarks.end(), inserted->begin() + start, inserted->begin() + at);
+        out += to;
+        outMarks.insert(outMarks.end(), static_cast<std::size_t>(to.size()), true);
+        start = at + from.size();
+    }
+    out += text->midRef(start);
+    outMarks.insert(outMarks.end(), inserted->begin() + start, inserted->end());
+    *text = out;
+    *inserted = std::move(outMarks);
+}
+
+// The text with each run of inserted characters escaped for XML.
+QString EscapeMarked(const QString& text, const std::vector<bool>& inserted)
+{
+    QString out;
+    int start = 0;
+    while (start < text.size()) {
+        const bool marked = inserted[static_cast<std::size_t>(start)];
+        int end = start;
+        while (end < text.size() && inserted[static_cast<std::size_t>(end)] == marked) {
+            ++end;
+        }
+        const QString run = text.mid(start, end - start);
+        out += marked ? EscapeForXml(run) : run;
+        start = end;
+    }
+    return out;
 }
 
 } // namespace
@@ -61,18 +104,23 @@ QString LoadLogoPool::replace(QString text)
         list = &s_pInstance->m_listComplex;
     }
 
+    // Replacements chain on plain text: a later default text is matched inside
+    // what an earlier one inserted, never inside its escaped form. Inserted
+    // characters are marked and escaped once, when the text is finished.
     QString result = text;
+    std::vector<bool> inserted(static_cast<std::size_t>(result.size()), false);
     for (const QString& defaultText : *list) {
         // An empty pattern would match between every two characters.
         if (defaultText.isEmpty()) {
             continue;
         }
         const auto found = map->constFind(defaultText);
-        if (found != map->constEnd()) {
-            result.replace(defaultText, EscapeForXml(found.value()), Qt::CaseSensitive);
+        if (found == map->constEnd() || !result.contains(defaultText, Qt::CaseSensitive)) {
+            continue;
         }
+        ReplaceMarked(&result, &inserted, defaultText, found.value());
     }
-    return result;
+    return EscapeMarked(result, inserted);
 }
 
 void LoadLogoPool::LoadProductText(QMap<QString, QString>* map, QList<QString>* list, QString language)
@@ -121,10 +169,9 @@ int LoadLogoPool::LoadLogoTextXml(const QString& path, QMap<QString, QString>* m
 
     int result = 0;
     QDomDocument document;
-    QString errorText;
     int row = 0;
     int column = 0;
-    if (!document.setContent(&file, false, &errorText, &row, &column)) {
+    if (!XmlTable::Parse(file.readAll(), &document, &row, &column)) {
         ZT_LOG_ERROR(kMethod) << ("Parse " + path + " failed at line row :").toStdWString() << row
                               << " and column : " << column;
         result = -1;

@@ -44,11 +44,10 @@ int CZtPixmapPool::LoadXml(QString fileName)
 
     int result = 0;
     QDomDocument document;
-    QString errorText;
     int row = 0;
     int column = 0;
     // The parser decodes the file by its own mark or declaration.
-    if (!document.setContent(&file, false, &errorText, &row, &column)) {
+    if (!XmlTable::Parse(file.readAll(), &document, &row, &column)) {
         ZT_LOG_ERROR(kMethod) << "Parse file failed at line row : " << row << " and column :" << column
                               << ".";
         result = -1;

@@ -63,10 +63,9 @@ int CZtStringPool::LoadXml(QString fileName)
 
     int result = 0;
     QDomDocument document;
-    QString errorText;
     int row = 0;
     int column = 0;
-    if (!document.setContent(text, false, &errorText, &row, &column)) {
+    if (!XmlTable::Parse(text, &document, &row, &column)) {
         ZT_LOG_ERROR(kMethod) << "Parse file failed at line row :" << row << " and column : " << column;
         result = -1;
     }

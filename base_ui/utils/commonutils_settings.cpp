@@ -2,31 +2,65 @@
 #include "base_ui/utils/commonutils.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
 #include <QVariant>
+
+#include "foundation/logstream.h"
 
 namespace {
 
 const char* const kLanguageGroup = "CommonSetting";
 const char* const kLanguageKey = "Language";
 
+// Far above any settings file; a device or a FIFO would never end or never answer.
+constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
+
 QString DefaultSettingsFile()
 {
     return QString("%1/UiCommonSetting.ini").arg(CommonUtils::Get_App_Dir());
 }
 
+// True when the settings layer may open the file: it does not exist yet, or it
+// is a regular file of bounded size. Anything else is logged and left alone.
+bool IsUsableSettingsFile(const char* method, const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.exists() || (info.isFile() && info.size() <= kMaxSettingsBytes)) {
+        return true;
+    }
+    ZT_LOG_ERROR(method) << (file + " is not a regular file of at most " +
+                             QString::number(kMaxSettingsBytes) + " bytes; it is not read.")
+                                .toStdWString();
+    return false;
+}
+
+// An unquoted comma makes the settings layer split a value into a list; the
+// key's text is the whole line, so the pieces are joined back.
+QString IniText(const QVariant& value)
+{
+    if (value.type() == QVariant::StringList) {
+        return value.toStringList().join(", ");
+    }
+    return value.toString();
+}
+
 // A null codec keeps the settings layer's default INI text handling.
-bool ReadIniString(const QString& file, const QString& group, const QString& key, QString* value,
-                   const char* codec)
+bool ReadIniString(const char* method, const QString& file, const QString& group, const QString& key,
+                   QString* value, const char* codec)
 {
     if (file == "") {
         return false;
     }
-    QSettings settings(file, QSettings::IniFormat);
-    if (codec != nullptr) {
-        settings.setIniCodec(codec);
+    QString text;
+    if (IsUsableSettingsFile(method, file)) {
+        QSettings settings(file, QSettings::IniFormat);
+        if (codec != nullptr) {
+            settings.setIniCodec(codec);
+        }
+        text = IniText(settings.value(group + "/" + key, QVariant(QString())));
     }
-    const QString text = settings.value(group + "/" + key, QVariant(QString())).toString();
     if (value != nullptr) {
         *value = text;
     }
@@ -34,21 +68,32 @@ bool ReadIniString(const QString& file, const QString& group, const QString& key
 }
 
 // Writes now, so that a failed write is reported instead of being lost silently.
-bool WriteIniValue(const QString& file, const QString& group, const QString& key, const QVariant& value,
-                   bool clearFirst)
+// A format error comes from reading what was there (a byte-order mark is one):
+// the write itself went through when the value reads back.
+bool WriteIniValue(const char* method, const QString& file, const QString& group, const QString& key,
+                   const QString& value, bool clearFirst)
 {
-    if (file == "") {
+    if (file == "" || !IsUsableSettingsFile(method, file)) {
         return false;
     }
-    QSettings settings(file, QSettings::IniFormat);
-    if (clearFirst) {
-        settings.clear();
+    const QString path = group + "/" + key;
+    QSettings::Status status = QSettings::NoError;
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        if (clearFirst) {
+            settings.clear();
+        }
+        settings.beginGroup(group);
+        settings.setValue(key, value);
+        settings.endGroup();
+        settings.sync();
+        status = settings.status();
     }
-    settings.beginGroup(group);
-    settings.setValue(key, value);
-    settings.endGroup();
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (status != QSettings::FormatError) {
+        return status == QSettings::NoError;
+    }
+    const QSettings written(file, QSettings::IniFormat);
+    return written.contains(path) && IniText(written.value(path)) == value;
 }
 
 } // namespace
@@ -56,6 +101,9 @@ bool WriteIniValue(const QString& file, const QString& group, const QString& key
 bool CommonUtils::GetIniInt(QString file, QString group, QString key, int* value)
 {
     if (file == "") {
+        return false;
+    }
+    if (!IsUsableSettingsFile("CommonUtils::GetIniInt", file)) {
         return false;
     }
     QSettings settings(file, QSettings::IniFormat);
@@ -72,37 +120,37 @@ bool CommonUtils::GetIniInt(QString file, QString group, QString key, int* value
 
 bool CommonUtils::GetIniString(QString file, QString group, QString key, QString* value)
 {
-    return ReadIniString(file, group, key, value, nullptr);
+    return ReadIniString("CommonUtils::GetIniString", file, group, key, value, nullptr);
 }
 
 bool CommonUtils::GetIniString_GB2312(QString file, QString group, QString key, QString* value)
 {
-    return ReadIniString(file, group, key, value, "GB2312");
+    return ReadIniString("CommonUtils::GetIniString_GB2312", file, group, key, value, "GB2312");
 }
 
 bool CommonUtils::GetIniString_GBK(QString file, QString group, QString key, QString* value)
 {
-    return ReadIniString(file, group, key, value, "GBK");
+    return ReadIniString("CommonUtils::GetIniString_GBK", file, group, key, value, "GBK");
 }
 
 bool CommonUtils::GetIniString_UTF8(QString file, QString group, QString key, QString* value)
 {
-    return ReadIniString(file, group, key, value, "UTF-8");
+    return ReadIniString("CommonUtils::GetIniString_UTF8", file, group, key, value, "UTF-8");
 }
 
 bool CommonUtils::SetIniString(QString file, QString group, QString key, QString value)
 {
-    return WriteIniValue(file, group, key, QVariant(value), false);
+    return WriteIniValue("CommonUtils::SetIniString", file, group, key, value, false);
 }
 
 bool CommonUtils::ResetIniString(QString file, QString group, QString key, QString value, bool clear)
 {
-    return WriteIniValue(file, group, key, QVariant(value), clear);
+    return WriteIniValue("CommonUtils::ResetIniString", file, group, key, value, clear);
 }
 
 bool CommonUtils::SetIniInt(QString file, QString group, QString key, int value)
 {
-    return WriteIniValue(file, group, key, QVariant(QString::number(value)), false);
+    return WriteIniValue("CommonUtils::SetIniInt", file, group, key, QString::number(value), false);
 }
 
 QString CommonUtils::Get_App_Dir()

@@ -1,12 +1,14 @@
 // SChangeButtonIcon: toggling, its click signals, hover and the painted look.
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -241,6 +243,55 @@ TEST_F(IconButton, UnderlineColoursDependOnTheConstructor)
     const QImage unchecked = Paint(withIcon);
     EXPECT_TRUE(Near(unchecked.pixelColor(2, 35), QColor("#0185ff")));
     EXPECT_TRUE(Near(unchecked.pixelColor(2, 36), QColor("#0185ff"))) << "two pixels high when unchecked";
+}
+
+// The columns that the text's colour reaches above the underlines, or 0.
+int TextWidth(const QImage& image, const QColor& color)
+{
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < 34; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (Near(image.pixelColor(x, y), color)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return last < 0 ? 0 : last - first + 1;
+}
+
+// With the checked look off, an unchecked button still paints the unchecked
+// text step: the normal underline, and the normal pixel size.
+TEST_F(IconButton, CheckedLookOffStillPaintsTheUncheckedText)
+{
+    const QColor ink(0, 0, 0);
+    QString text("MMMM");
+    SChangeButtonIcon button;
+    button.resize(200, 40);
+    button.setText(text);
+    button.setCheckedTextColor(ink);
+    button.setUnderline(true);
+    button.setCheckedLook(false);
+    button.setFontPixelSize(10);
+    QFont big = QApplication::font();
+    big.setPixelSize(30);
+
+    // Reference: the same text drawn at pixel size 10.
+    SChangeButtonIcon reference;
+    reference.resize(200, 40);
+    reference.setText(text);
+    reference.setCheckedTextColor(ink);
+    reference.setCheckedLook(false);
+    reference.setFontPixelSize(10);
+    const int expected = TextWidth(Paint(reference), ink);
+    ASSERT_GT(expected, 0);
+
+    button.setTextFont(big);
+    const QImage image = Paint(button);
+    EXPECT_TRUE(Near(image.pixelColor(2, 37), QColor("#111f3d"))) << "the normal underline, two pixels high";
+    EXPECT_TRUE(Near(image.pixelColor(2, 35), QColor("#0185ff"))) << "then the line of the checked look off";
+    EXPECT_EQ(TextWidth(image, ink), expected) << "the font takes the normal pixel size";
 }
 
 TEST_F(IconButton, LeftBarOfACheckedButton)

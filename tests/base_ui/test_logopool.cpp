@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "base_ui/tools/controlsetting.h"
 #include "base_ui/tools/loadlogopool.h"
@@ -128,6 +129,44 @@ TEST(LoadLogoPool, GbkReplacementsApplyToAStringTable)
     EXPECT_EQ(LoadLogoPool::replace(U("磐石卫士")), U("天盾旗舰版"));
 
     EXPECT_TRUE(LogLinesWith(kMethod, "is not exist.").isEmpty());
+}
+
+// Chaining works on plain text and the finished text is escaped once: a later
+// default text matches what an earlier replacement inserted ("Bar's" inside
+// "Bar's Pro"), and never the entities of its escaped form ("amp" in "&amp;").
+TEST(LoadLogoPool, ReplacementsChainOnPlainTextAndAreEscapedOnce)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    ASSERT_TRUE(QResource::registerResource(RccPath("logo_chain"), "/base_ui_xml"));
+    WriteProductIni("[product_name]\nfirst=Bar's Pro\nsecond=Baz\nmarkup=R&D <beta>\n"
+                    "amp=AMP\nlt=LT\ngt=GT\n");
+    struct ChainCase
+    {
+        int id;
+        const char* table; // the entry's text in the table
+        const char* expected;
+    };
+    const std::vector<ChainCase> cases = {
+        {101, "Foo", "Baz Pro"},     {102, "Bar's", "Baz"},
+        {103, "Acme", "R&D <beta>"}, {104, "Acme and Foo", "R&D <beta> and Baz Pro"},
+        {105, "Rest", "Rest"},
+    };
+    QByteArray table = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<string>\n";
+    for (const ChainCase& c : cases) {
+        table += "<s id=\"" + QByteArray::number(c.id) + "\" object=\"\">" + c.table + "</s>\n";
+    }
+    table += "</string>\n";
+    ASSERT_TRUE(WriteFile("chain.xml", table));
+    ASSERT_EQ(CZtStringPool::LoadXml("chain.xml"), 0);
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(Text(c.id).toStdString(), c.expected);
+    }
+    // The text handed back is the table text: only inserted characters are escaped.
+    EXPECT_EQ(LoadLogoPool::replace("<a>Acme</a>").toStdString(), "<a>R&amp;D &lt;beta&gt;</a>");
+    EXPECT_EQ(LoadLogoPool::replace("<a>Foo</a>").toStdString(), "<a>Baz Pro</a>");
 }
 
 TEST(LoadLogoPool, BrokenResourcesAreLoggedAndTheLoadGoesOn)

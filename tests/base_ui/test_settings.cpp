@@ -8,6 +8,9 @@
 #include <QTextCodec>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "base_ui/utils/commonutils.h"
 #include "testsupport.h"
@@ -307,4 +310,88 @@ TEST(CommonUtilsLanguage, XmlPathAndLanguageRules)
             EXPECT_EQ(ReadFile(file), c.content);
         }
     }
+}
+
+// An unquoted comma splits the value in the settings layer; every reader
+// still returns the key's whole text.
+TEST(CommonUtilsIni, ReadersReturnAValueWithCommasWhole)
+{
+    const QByteArray ini = "[desc]\nname=Blocks scripts, macros and add-ins\nproduct=Foo, Inc.\n";
+    const std::vector<std::pair<const char*, StringReader>> readers = {
+        {"GetIniString", CommonUtils::GetIniString},
+        {"GetIniString_GB2312", CommonUtils::GetIniString_GB2312},
+        {"GetIniString_GBK", CommonUtils::GetIniString_GBK},
+        {"GetIniString_UTF8", CommonUtils::GetIniString_UTF8},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/settings.ini";
+    ASSERT_TRUE(WriteFile(file, ini));
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.first);
+        const Outcome name = ReadString(reader.second, file, "desc", "name");
+        EXPECT_TRUE(name.ok);
+        EXPECT_EQ(name.value.toStdString(), "Blocks scripts, macros and add-ins");
+        const Outcome product = ReadString(reader.second, file, "desc", "product");
+        EXPECT_TRUE(product.ok);
+        EXPECT_EQ(product.value.toStdString(), "Foo, Inc.");
+    }
+}
+
+// A file that starts with a byte-order mark makes the settings layer report a
+// format error about the mark, yet the value is written: the writers say so.
+TEST(CommonUtilsIni, WritersSucceedOnAFileWithAByteOrderMark)
+{
+    struct WriteCase
+    {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        const char* key;
+        const char* expected;
+    };
+    const std::vector<WriteCase> cases = {
+        {"SetIniString", [](const QString& f) { return CommonUtils::SetIniString(f, "G", "B", "x"); }, "G/B",
+         "x"},
+        {"SetIniInt", [](const QString& f) { return CommonUtils::SetIniInt(f, "G", "B", 42); }, "G/B", "42"},
+        {"ResetIniString keeping",
+         [](const QString& f) { return CommonUtils::ResetIniString(f, "G", "B", "y", false); }, "G/B", "y"},
+        {"ResetIniString clearing",
+         [](const QString& f) { return CommonUtils::ResetIniString(f, "H", "C", "z", true); }, "H/C", "z"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.path() + "/UiCommonSetting.ini";
+        ASSERT_TRUE(WriteFile(file, "\xEF\xBB\xBF[G]\nA=1\n"));
+        EXPECT_TRUE(c.write(file));
+        const QSettings check(file, QSettings::IniFormat);
+        EXPECT_EQ(check.value(c.key).toString().toStdString(), c.expected);
+    }
+}
+
+// A settings file that is a device or a FIFO is never opened: readers see a
+// missing file, writers fail, both log an ERROR line, and nothing blocks.
+TEST(CommonUtilsIni, ASettingsFileThatIsNoRegularFileReadsAsMissing)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.path() + "/UiCommonSetting.ini";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& file : {fifo, QString("/dev/zero")}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(ReadInt(file, "Log", "Level").ok, false);
+        const Outcome text = ReadString(CommonUtils::GetIniString_UTF8, file, "Log", "Name");
+        EXPECT_TRUE(text.ok);
+        EXPECT_EQ(text.value.toStdString(), "");
+        if (file == fifo) {
+            EXPECT_FALSE(CommonUtils::SetIniString(file, "Log", "Name", "x"));
+            EXPECT_TRUE(QFileInfo(file).exists() && !QFileInfo(file).isFile()) << "the FIFO stays";
+        }
+    }
+    EXPECT_GE(base_ui_test::LogLinesWith("CommonUtils::GetIniInt", "[ERROR]").size(), 2);
+    EXPECT_GE(base_ui_test::LogLinesWith("CommonUtils::SetIniString", "[ERROR]").size(), 1);
 }

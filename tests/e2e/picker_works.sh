@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Drives the real folvane-host through the picker's work with xdotool:
 # expanding folders, checking rows, the background load of a large folder,
-# hidden items and single selection.
+# hidden items, single selection and wheeling through a long folder.
 #   picker_works.sh HOST ARTEFACT_DIR SCENARIO
-# Scenarios: check-ok, large-folder, hidden, single.
+# Scenarios: check-ok, large-folder, hidden, single, newline-name, newline-null,
+# outside-files, wheel-rows.
 # See e2e_common.sh for the environment it runs in.
 set -euo pipefail
 . "$(dirname "$0")/e2e_common.sh"
@@ -15,6 +16,26 @@ expander_x() { echo $((1 + 23 + 21 * $1 + 5)); }
 checkbox_x() { echo $((1 + 23 + 21 * $1 + 19 + 6)); }
 expand() { click "$WID" "$(expander_x "$2")" "$(row_y "$1")"; } # row depth
 check() { click "$WID" "$(checkbox_x "$2")" "$(row_y "$1")"; }  # row depth
+
+# What the row view shows, as a checksum of its pixels (485 x 440 at (1, 30)).
+view_sum() { import -window root -crop 485x440+711+314 +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# Waits up to 30 s for a view that differs from the given checksum and has
+# stopped changing (a loading row animates); prints its checksum.
+wait_view_settled() { # checksum-to-leave
+  local i last='' now
+  for i in $(seq 1 150); do
+    now=$(view_sum)
+    if [ "$now" != "$1" ] && [ "$now" = "$last" ]; then echo "$now"; return 0; fi
+    last=$now
+    sleep 0.2
+  done
+  return 1
+}
+# Turns the wheel towards the user, one notch per click, over the middle of the view.
+wheel_down() { # notches
+  xdotool mousemove --window "$WID" 250 200
+  xdotool click --repeat "$1" --delay 2 5
+}
 
 ARGS=()
 case "$SCENARIO" in
@@ -35,6 +56,33 @@ case "$SCENARIO" in
   single)
     : > "$TMP/data/a.txt"; : > "$TMP/data/b.txt"
     ARGS=(--single)
+    ;;
+  newline-name | newline-null)
+    # A folder named "evil" and a newline, so that a line-by-line reader would
+    # take the chosen path of its etc/passwd for two, the second "/etc/passwd".
+    mkdir -p "$TMP/data/evil"$'\n'"/etc"
+    : > "$TMP/data/evil"$'\n'"/etc/passwd"
+    [ "$SCENARIO" = newline-null ] && ARGS=(--null)
+    ;;
+  outside-files)
+    # The Computer description and the registry as a device or a FIFO: never
+    # read, the dialog comes up as without them.
+    mkfifo "$TMP/fifo"
+    for files in "/dev/zero $TMP/registry.ini" "$TMP/fifo $TMP/registry.ini" \
+      "$TMP/computer.txt /dev/zero" "$TMP/computer.txt $TMP/fifo"; do
+      read -r ZT_SHELL_COMPUTER ZT_REGISTRY <<<"$files"
+      export ZT_SHELL_COMPUTER ZT_REGISTRY
+      start_host
+      note "shown with ZT_SHELL_COMPUTER=$ZT_SHELL_COMPUTER ZT_REGISTRY=$ZT_REGISTRY"
+      click "$WID" $CANCEL_X $CANCEL_Y
+      expect_cancelled
+    done
+    note "passed"
+    exit 0
+    ;;
+  wheel-rows)
+    # 3,000 files: rows 2 (f0001) to 3001 (f3000) once Data is expanded, the Desktop at 3002.
+    (cd "$TMP/data" && seq -f 'f%04g.txt' 1 3000 | xargs touch)
     ;;
   *) fail "unknown scenario" ;;
 esac
@@ -95,6 +143,50 @@ case "$SCENARIO" in
     shot selected
     click "$WID" $OK_X $OK_Y
     expect_printed "$TMP/data/b.txt"
+    ;;
+  newline-name | newline-null)
+    expand 1 1 # Data: 2 "evil\n"
+    expand 2 2 # 3 etc
+    expand 3 3 # 4 passwd
+    check 4 4
+    shot checked
+    click "$WID" $OK_X $OK_Y
+    wait_host || fail "the host did not end"
+    if [ "$SCENARIO" = newline-name ]; then
+      [ "$HOST_STATUS" = 2 ] || { cat "$TMP/err" >&2; fail "exit status $HOST_STATUS, expected 2"; }
+      [ ! -s "$TMP/out" ] || fail "printed '$(cat "$TMP/out")' for a name with a newline"
+      grep -q -- "--null" "$TMP/err" || { cat "$TMP/err" >&2; fail "the error does not name --null"; }
+    else
+      [ "$HOST_STATUS" = 0 ] || { cat "$TMP/err" >&2; fail "exit status $HOST_STATUS, expected 0"; }
+      printf '%s\0' "$TMP/data/evil"$'\n'"/etc/passwd" > "$TMP/want"
+      cmp -s "$TMP/out" "$TMP/want" || fail "printed '$(od -c "$TMP/out" | head -5)'"
+    fi
+    ;;
+  wheel-rows)
+    before=$(view_sum)
+    expand 1 1 # Data: loads on the loader thread; the wheel waits until it is done
+    loaded=$(wait_view_settled "$before") || fail "the folder did not load"
+    shot loaded
+    # One notch is 3 rows: 500 notches put row 1500 (f1499) at the top of the view.
+    wheel_down 500
+    middle=$(wait_view_settled "$loaded") || fail "the wheel did not scroll the rows"
+    shot middle
+    check 5 3 # view row 5: row 1505, f1504
+    # 3,003 rows, 20 in view: the end is 2,983 rows down, 494 notches on and one row more.
+    at=$(view_sum)
+    wheel_down 494
+    short=$(wait_view_settled "$at") || fail "the wheel did not scroll on"
+    wheel_down 1
+    bottom=$(wait_view_settled "$short") || fail "the last notch before the end did not move the rows"
+    shot bottom
+    # At the end a further notch changes nothing.
+    wheel_down 1
+    sleep 0.5
+    [ "$(view_sum)" = "$bottom" ] || fail "the view moved past its end"
+    check 18 3 # view row 18: row 3001, f3000; the Desktop is below it
+    shot checked
+    click "$WID" $OK_X $OK_Y
+    expect_printed "$TMP/data/f1504.txt" "$TMP/data/f3000.txt"
     ;;
 esac
 note "passed"

@@ -2,6 +2,7 @@
 // Reaches into a picker dialog's view state, for tests and benchmarks. Rows
 // made here are owned by the probe and must outlive the dialog's use of them.
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,28 @@ public:
         relayout(firstLayout);
     }
 
+    // A visible-row list of count rows that share a few nodes, for sizes no folder
+    // needs to reach: row i shows node i modulo 1000, the last row a node of its own.
+    void setSyntheticRows(int count)
+    {
+        setRows(1000);
+        std::vector<TreeNode*> shared = model().m_vecVisibleNodes;
+        auto last = std::make_unique<TreeNode>();
+        last->strName = QStringLiteral("the last row");
+        last->strPath = QStringLiteral("/nowhere/last");
+        last->eType = NODE_FILE;
+        last->nDepth = 1;
+        std::vector<TreeNode*>& rows = model().m_vecVisibleNodes;
+        rows.clear();
+        rows.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i + 1 < count; ++i) {
+            rows.push_back(shared[static_cast<std::size_t>(i % 1000)]);
+        }
+        rows.push_back(last.get());
+        m_rows.push_back(std::move(last));
+        relayout(true);
+    }
+
     void relayout(bool firstLayout)
     {
         m_dialog.m_nContentHeight = static_cast<int>(model().m_vecVisibleNodes.size()) * 22;
@@ -75,8 +98,12 @@ public:
     TreeNode* row(int i) { return m_rows[static_cast<std::size_t>(i)].get(); }
     const std::vector<TreeNode*>& visibleNodes() const { return model().rows(); }
 
-    void setPercent(int percent) { m_dialog.m_nScrollPercent = percent; }
-    void setThumbTop(int top) { m_dialog.m_pVThumbRect->moveTop(top); }
+    // Puts the view at a pixel offset (clamped) and rebinds.
+    void setOffset(std::int64_t offset)
+    {
+        m_dialog.m_vPosition.setOffset(offset);
+        m_dialog.updateItems();
+    }
     // The loading state without a load: no job, so no report and nothing to splice.
     void setLoading(bool loading) { model().m_pLoadingNode = loading ? &m_fakeLoading : nullptr; }
     void updateItems() { m_dialog.updateItems(); }
@@ -84,7 +111,8 @@ public:
     void moveHBar() { m_dialog.slt_moveHBar(); }
 
     int percent() const { return m_dialog.m_nScrollPercent; }
-    int scrollOffset() const { return m_dialog.m_nScrollOffset; }
+    std::int64_t scrollOffset() const { return m_dialog.m_vPosition.offset(); }
+    std::int64_t maxOffset() const { return m_dialog.m_vPosition.maxOffset(); }
     int firstRow() const { return m_dialog.m_nFirstRow; }
     int rowShift() const { return m_dialog.m_nRowShift; }
     int itemsInUse() const { return m_dialog.m_nItemsInUse; }

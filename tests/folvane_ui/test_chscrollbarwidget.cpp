@@ -113,4 +113,49 @@ TEST(HScrollbar, ThreeMovesEmitOnce)
     EXPECT_EQ(moved.count(), 1);
 }
 
+TEST(HScrollbar, SetPercentPlacesTheThumbAndReports)
+{
+    CHScrollbarWidget bar;
+    bar.setContentWidth(970);
+    QSignalSpy moved(&bar, &CHScrollbarWidget::sig_barMove);
+    bar.setPercent(50);
+    EXPECT_EQ(bar.getPercent(), 50);
+    EXPECT_EQ(bar.thumbRect(), QRect(121, 8, 242, 10)); // half of the 242 pixels of travel
+    EXPECT_EQ(moved.count(), 1);
+    bar.setPercent(140);
+    EXPECT_EQ(bar.getPercent(), 100);
+    EXPECT_EQ(bar.thumbRect().x(), 242);
+    bar.setPercent(-1);
+    EXPECT_EQ(bar.getPercent(), 0);
+    EXPECT_EQ(bar.thumbRect().x(), 0);
+    // A thumb as wide as the track has nowhere to go.
+    bar.setContentWidth(486);
+    bar.setPercent(60);
+    EXPECT_EQ(bar.getPercent(), 0);
+    EXPECT_EQ(bar.thumbRect().x(), 0);
+}
+
+TEST(HScrollbar, PercentAfterScrollMovesAtLeastOneStep)
+{
+    struct Case
+    {
+        int percent, overhang, pixels, expected;
+    };
+    const Case cases[] = {
+        {0, 484, 66, 14},    // 66 of 484 pixels is 13.6%: rounded on
+        {14, 484, -66, 0},   // back: rounded down
+        {50, 10000, 1, 51},  // a pixel still moves one percent
+        {50, 10000, -1, 49}, //
+        {95, 484, 66, 100},  // stops at the right end
+        {3, 484, -66, 0},    // and at the left end
+        {0, 484, -66, 0},    //
+        {0, 0, 66, 0},       // nothing overhangs
+        {100, 1, -22, 0},    //
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CHScrollbarWidget::percentAfterScroll(c.percent, c.overhang, c.pixels), c.expected)
+            << c.percent << " " << c.overhang << " " << c.pixels;
+    }
+}
+
 } // namespace

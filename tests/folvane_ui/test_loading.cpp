@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -700,6 +701,24 @@ TEST_F(LoadingTest, FoldersFilledAndRemovedWhileTheyLoad)
     }
 }
 
+// A row is as wide as its name painted in the rows' own font, whatever font the
+// dialog has: a larger dialog font never leaves blank at the right end.
+TEST_F(LoadingTest, RowWidthsAreMeasuredInThePaintingFont)
+{
+    const QString longName = QString(60, QLatin1Char('W')) + QStringLiteral(".txt");
+    fixture.makeTree({"d/", "d/" + longName});
+    open(1, CHECK_ALL);
+    QFont large = dialog->font();
+    large.setPixelSize(20);
+    dialog->setFont(large);
+    run("expand .\nexpand d");
+    const TreeNode* child = script->node(QStringLiteral("d/") + longName);
+    ASSERT_NE(child, nullptr);
+    const int painted = QFontMetrics(CFolvaneItem::rowFont()).boundingRect(longName).width();
+    EXPECT_EQ(child->nRowWidth, 21 * child->nDepth + 85 + painted);
+    EXPECT_NE(child->nRowWidth, CFolvaneItem::calcRowWidth(child, 1, CHECK_ALL, large));
+}
+
 // Rows made by a load have exactly the widths the row widget computes, long and
 // non-ASCII names included; the short cut for short names never changes a width.
 TEST_F(LoadingTest, RowWidthsAreTheRowWidgetsOwn)
@@ -719,7 +738,8 @@ TEST_F(LoadingTest, RowWidthsAreTheRowWidgetsOwn)
         EXPECT_EQ(d->pChildren->size(), 5u);
         bool wide = false;
         for (const auto& child : *d->pChildren) {
-            EXPECT_EQ(child->nRowWidth, CFolvaneItem::calcRowWidth(child.get(), 1, mode, dialog->font()))
+            EXPECT_EQ(child->nRowWidth,
+                      CFolvaneItem::calcRowWidth(child.get(), 1, mode, CFolvaneItem::rowFont()))
                 << child->strName.toStdString();
             wide = wide || child->nRowWidth > 485;
         }
@@ -727,7 +747,7 @@ TEST_F(LoadingTest, RowWidthsAreTheRowWidgetsOwn)
     }
 
     CRowWidthBound bound;
-    const QFont font = dialog->font();
+    const QFont font = CFolvaneItem::rowFont();
     bound.setFont(font);
     QStringList names = {QStringLiteral("000123-entry.txt"), QStringLiteral("AV"),
                          QStringLiteral("To.Wa.Yo"),         QStringLiteral("office ffi fl"),

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "envguard.h"
+#include "platform/inputfile.h"
 #include "platform/registry.h"
 
 using namespace platform;
@@ -266,4 +268,57 @@ TEST_F(RegistryFileTest, AnInstalledRegistryReplacesTheFile)
     SetRegistry(nullptr);
     EXPECT_EQ(RegOpenKey(RegRoot::Users, L"S-1-5-21-1", &key), kRegSuccess);
     EXPECT_EQ(RegOpenKey(RegRoot::Users, L"fake", &key), kRegFileNotFound);
+}
+
+// Files named from outside are read only when they are regular files of at
+// most the bound; anything else is reported and reads as no file.
+TEST(InputFile, OnlyRegularFilesWithinTheBoundAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string base = QFile::encodeName(dir.path()).toStdString();
+    const std::string regular = base + "/regular.ini";
+    const std::string large = base + "/large.ini";
+    const std::string fifo = base + "/fifo";
+    {
+        QFile file(QString::fromStdString(regular));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[HKEY_USERS\\S-1]\n");
+        QFile big(QString::fromStdString(large));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(static_cast<qint64>(platform::kMaxInputFileBytes) + 1));
+    }
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    std::vector<std::string> reports;
+    platform::SetInputFileReporter([&reports](const std::string& message) { reports.push_back(message); });
+    struct Case
+    {
+        std::string path;
+        platform::InputFileResult result;
+        std::string report; // the reason reported, empty for none
+    };
+    const std::vector<Case> cases = {
+        {regular, platform::InputFileResult::Read, ""},
+        {base + "/absent.ini", platform::InputFileResult::Missing, ""},
+        {"", platform::InputFileResult::Missing, ""},
+        {fifo, platform::InputFileResult::Refused, " is not a regular file; it is not read."},
+        {"/dev/zero", platform::InputFileResult::Refused, " is not a regular file; it is not read."},
+        {base, platform::InputFileResult::Refused, " is not a regular file; it is not read."},
+        {large, platform::InputFileResult::Refused, " is larger than 16777216 bytes; it is not read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        reports.clear();
+        std::string bytes = "preset";
+        EXPECT_EQ(platform::ReadInputFile(c.path, &bytes), c.result);
+        EXPECT_EQ(bytes.empty(), c.result != platform::InputFileResult::Read);
+        if (c.report.empty()) {
+            EXPECT_TRUE(reports.empty());
+        } else {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports.front(), c.path + c.report);
+        }
+    }
+    platform::SetInputFileReporter(nullptr);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "folvane_ui/folvanelisting.h"
+#include "folvanewidgetprobe.h"
 #include "pickerfixture.h"
 
 namespace {
@@ -313,6 +314,37 @@ TEST_F(RefreshTest, AListingIsUnchangedUntilAnEntryComesGoesOrIsRenamed)
     EXPECT_FALSE(probe().isListUnchanged(d));
     fixture.remove(QStringLiteral("d"));
     EXPECT_FALSE(probe().isListUnchanged(d));
+}
+
+// Showing hidden items that make the rows overflow and bring the horizontal
+// bar: the thumb is sized for the rows and the layout as they are afterwards.
+TEST_F(RefreshTest, ShowingHiddenItemsSizesTheThumbForTheNewRows)
+{
+    fixture.makeTree({"d/", "d/" + QString(80, QLatin1Char('W')).prepend(QLatin1Char('.'))});
+    open();
+    script->run("expand .\nexpand d\ncollapse d");
+    // Files enough for exactly 20 rows without hidden items.
+    const int missing = 20 - static_cast<int>(probe().rows().size());
+    ASSERT_GE(missing, 0);
+    for (int i = 0; i < missing; ++i) {
+        fixture.touch(QStringLiteral("d/f%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    script->run("expand d");
+    CFolvaneWidgetProbe view(*dialog);
+    ASSERT_EQ(probe().rows().size(), 20u);
+    EXPECT_FALSE(view.vScrollVisible());
+
+    script->run("hidden on");
+    ASSERT_EQ(probe().rows().size(), 21u);
+    EXPECT_TRUE(view.hScrollVisible());
+    EXPECT_TRUE(view.vScrollVisible());
+    EXPECT_EQ(view.viewHeight(), 418);
+    EXPECT_EQ(view.thumbHeight(), 418 * 19 / 21);
+    EXPECT_EQ(view.thumbRect(), QRect(488, 30, 10, 418 * 19 / 21));
+
+    script->run("hidden off");
+    EXPECT_FALSE(view.vScrollVisible());
+    EXPECT_FALSE(view.hScrollVisible());
 }
 
 TEST_F(RefreshTest, AChangedListingThatHoldsNothingEmptiesTheFolder)

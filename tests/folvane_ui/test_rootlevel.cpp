@@ -1,12 +1,16 @@
 // The root level over a described Computer: the order of the rows, the
 // redirected-drive and folder-shortcut rules, the Desktop, and the mapped
 // network drives read from a registry file.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 #include "base_ui/tools/controlsetting.h"
 #include "envguard.h"
@@ -182,7 +186,8 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
         EXPECT_EQ((*record)->eType, child->eType);
         EXPECT_EQ(child->nIconKind, 1);
         EXPECT_FALSE(child->bChecked || child->bExpanded || child->bLoaded || child->bHidden);
-        EXPECT_EQ(child->nRowWidth, CFolvaneItem::calcRowWidth(child.get(), 1, CHECK_ALL, dialog.font()));
+        EXPECT_EQ(child->nRowWidth,
+                  CFolvaneItem::calcRowWidth(child.get(), 1, CHECK_ALL, CFolvaneItem::rowFont()));
         ++record;
     }
     EXPECT_EQ(probe.contentHeight(), static_cast<int>(expected.size()) * 22);
@@ -372,6 +377,66 @@ TEST_F(RootLevelTest, MachineShellReadsTheDescriptionFile)
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
+    }
+}
+
+// The log lines written so far by this process (UTF-16LE beside the executable).
+QString LogText()
+{
+    QFile log(QCoreApplication::applicationDirPath() + QStringLiteral("/Log.out"));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    const QByteArray bytes = log.readAll();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+// A Computer description or a registry file that is a device or a FIFO is never
+// read: the dialog is built at once, as without the file, and the refusal is logged.
+TEST_F(RootLevelTest, DescriptionAndRegistryThatAreNoRegularFilesReadAsMissing)
+{
+    const QString fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case
+    {
+        const char* name;
+        QString computer;
+        QString registry;
+    };
+    const std::vector<Case> cases = {
+        {"description /dev/zero", QStringLiteral("/dev/zero"), path("registry.ini")},
+        {"description FIFO", fifo, path("registry.ini")},
+        {"registry /dev/zero", path("computer.txt"), QStringLiteral("/dev/zero")},
+        {"registry FIFO", path("computer.txt"), fifo},
+    };
+    writeFile("computer.txt", QStringLiteral("Volume\t%1\n").arg(path("vol")).toUtf8());
+    ASSERT_TRUE(QDir().mkpath(path("vol")));
+    platform::SetShellNamespace(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvGuard computer("ZT_SHELL_COMPUTER", QFile::encodeName(c.computer));
+        EnvGuard registry("ZT_REGISTRY", QFile::encodeName(c.registry));
+        CFolvaneWidget dialog(0, CHECK_DIR_ONLY);
+        CFolvaneWidgetProbe probe(dialog);
+        probe.initRoots();
+        std::vector<Row> expected = {{"Computer", "Computer", NODE_DIR, 0}};
+        if (c.computer == path("computer.txt")) {
+            expected.push_back({"Volume", path("vol"), NODE_EMPTY_DIR, 1});
+        }
+        expected.push_back({desktopName(), desktop(), NODE_EMPTY_DIR, 1});
+        const std::vector<Row> actual = rows(probe);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
+        }
+    }
+    const QStringList lines = LogText().split(QLatin1Char('\n'));
+    for (const QString& refused : {QStringLiteral("/dev/zero"), fifo}) {
+        const QString message = refused + QStringLiteral(" is not a regular file; it is not read.");
+        const QStringList found = lines.filter(message);
+        ASSERT_FALSE(found.isEmpty()) << message.toStdString();
+        EXPECT_TRUE(found.front().contains(QStringLiteral("[ERROR]"))) << found.front().toStdString();
+        EXPECT_TRUE(found.front().contains(QStringLiteral("<CFolvaneWidget::buildRootItems>")));
     }
 }
 

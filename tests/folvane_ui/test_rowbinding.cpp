@@ -10,12 +10,26 @@
 
 namespace {
 
-void sendWheel(QWidget* widget, int deltaY)
+void sendWheel(QWidget* widget, int deltaY, int deltaX = 0)
 {
-    QWheelEvent event(QPointF(250, 200), QPointF(250, 200), QPoint(), QPoint(0, deltaY), Qt::NoButton,
+    QWheelEvent event(QPointF(250, 200), QPointF(250, 200), QPoint(), QPoint(deltaX, deltaY), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
+
+// Sets the wheel's lines per notch for one test and puts the old value back.
+class WheelLines
+{
+public:
+    explicit WheelLines(int lines) : m_nOld(QApplication::wheelScrollLines())
+    {
+        QApplication::setWheelScrollLines(lines);
+    }
+    ~WheelLines() { QApplication::setWheelScrollLines(m_nOld); }
+
+private:
+    int m_nOld;
+};
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
 {
@@ -70,19 +84,19 @@ TEST_F(RowBindingTest, TwentyOneRowsScrollByOneRow)
     probe.setRows(21);
     EXPECT_TRUE(probe.vScrollVisible());
     EXPECT_EQ(probe.thumbHeight(), 419); // max(440 x 20 / 21, 22)
-    EXPECT_EQ(probe.thumbRect(), QRect(488, 31, 10, 419));
+    EXPECT_EQ(probe.thumbRect(), QRect(488, 30, 10, 419));
     // Top of the list: 20 whole rows.
     EXPECT_EQ(probe.firstRow(), 0);
     EXPECT_EQ(probe.itemsInUse(), 20);
     EXPECT_EQ(shownRows().size(), 20u);
 
-    // Dragged to the bottom: the thumb stops at top 50, percent 100.
+    // Dragged to the bottom: the thumb stops at the track's end, 440 - 419 + 30, percent 100.
     sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(490, 100));
     for (int y = 100; y <= 400; y += 50) {
         sendMouse(&dialog, QEvent::MouseMove, QPoint(490, y));
     }
     sendMouse(&dialog, QEvent::MouseButtonRelease, QPoint(490, 400));
-    EXPECT_EQ(probe.thumbTop(), 50);
+    EXPECT_EQ(probe.thumbTop(), 51);
     EXPECT_EQ(probe.percent(), 100);
     probe.updateItems();
     EXPECT_EQ(probe.scrollOffset(), 22);
@@ -98,13 +112,10 @@ TEST_F(RowBindingTest, TwentyTwoRowsWithPartlyHiddenFirstRow)
 {
     probe.setRows(22);
     EXPECT_EQ(probe.thumbHeight(), 400); // 440 x 20 / 22
-    probe.setPercent(50);
-    probe.updateItems();
-    EXPECT_EQ(probe.scrollOffset(), 22); // (484 - 440) x 50 / 100
+    probe.setOffset(22);
     EXPECT_EQ(probe.firstRow(), 1);
-    probe.setPercent(25);
-    probe.updateItems();
-    EXPECT_EQ(probe.scrollOffset(), 11);
+    EXPECT_EQ(probe.percent(), 50); // half of 484 - 440
+    probe.setOffset(11);
     EXPECT_EQ(probe.rowShift(), 11);
     EXPECT_EQ(probe.itemsInUse(), 21);
     const auto rows = shownRows();
@@ -113,29 +124,30 @@ TEST_F(RowBindingTest, TwentyTwoRowsWithPartlyHiddenFirstRow)
     EXPECT_EQ(rows.back(), std::make_pair(20, 20 * 22 - 11));
 }
 
-TEST_F(RowBindingTest, LongListsBindTheSliceOfThePercentage)
+TEST_F(RowBindingTest, LongListsBindTheSliceOfTheOffset)
 {
     struct Case
     {
-        int rows, percent, offset, firstRow, shift, bound;
+        int rows, offset, firstRow, shift, bound, thumbTop;
     };
     const Case cases[] = {
-        {1000, 50, 10780, 490, 0, 20},    // (22000 - 440) x 50 / 100
-        {1000, 33, 7114, 323, 8, 21},     // the first widget at y -8
-        {1000, 100, 21560, 980, 0, 20},   // last row at the bottom
-        {10000, 0, 0, 0, 0, 20},          //
-        {10000, 33, 72454, 3293, 8, 21},  // (220000 - 440) x 33 / 100
-        {10000, 100, 219560, 9980, 0, 20} //
+        {1000, 10780, 490, 0, 20, 30 + 10780 * 418 / 21560}, // half way
+        {1000, 7114, 323, 8, 21, 30 + 7114 * 418 / 21560},   // the first widget at y -8
+        {1000, 21560, 980, 0, 20, 448},                      // last row at the bottom, thumb at the end
+        {10000, 0, 0, 0, 0 + 20, 30},                        //
+        {10000, 72454, 3293, 8, 21, 30 + 72454 * 418 / 219560},
+        {10000, 219560, 9980, 0, 20, 448} //
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rows << " rows at " << c.percent << "%");
+        SCOPED_TRACE(testing::Message() << c.rows << " rows at offset " << c.offset);
         probe.setRows(c.rows);
         EXPECT_EQ(probe.thumbHeight(), 22);
-        probe.setPercent(c.percent);
-        probe.updateItems();
+        probe.setOffset(c.offset);
         EXPECT_EQ(probe.scrollOffset(), c.offset);
         EXPECT_EQ(probe.firstRow(), c.firstRow);
         EXPECT_EQ(probe.rowShift(), c.shift);
+        EXPECT_EQ(probe.thumbTop(), c.thumbTop);
+        EXPECT_EQ(probe.percent(), (c.thumbTop - 30) * 100 / 418);
         const auto rows = shownRows();
         ASSERT_EQ(static_cast<int>(rows.size()), c.bound);
         EXPECT_EQ(rows.front(), std::make_pair(c.firstRow, -c.shift));
@@ -144,27 +156,160 @@ TEST_F(RowBindingTest, LongListsBindTheSliceOfThePercentage)
     }
 }
 
-TEST_F(RowBindingTest, WheelMovesTheThumbTenPixels)
+TEST_F(RowBindingTest, WheelNotchMovesTheLinesOfTheSetting)
 {
+    for (int lines : {3, 1, 7}) {
+        SCOPED_TRACE(lines);
+        WheelLines setting(lines);
+        probe.setRows(1000);
+        probe.setOffset(0);
+        sendWheel(&dialog, -120); // towards the user
+        EXPECT_EQ(probe.scrollOffset(), 22 * lines);
+        EXPECT_EQ(probe.firstRow(), lines);
+        EXPECT_EQ(shownRows().front(), std::make_pair(lines, 0));
+        sendWheel(&dialog, -240); // two notches at once
+        EXPECT_EQ(probe.firstRow(), 3 * lines);
+        sendWheel(&dialog, 120);
+        EXPECT_EQ(probe.firstRow(), 2 * lines);
+        EXPECT_EQ(probe.thumbTop(), 30 + 22 * 2 * lines * 418 / 21560);
+    }
+}
+
+TEST_F(RowBindingTest, WheelStopsAtBothEnds)
+{
+    WheelLines setting(3);
     probe.setRows(1000);
-    probe.setThumbTop(30);
-    sendWheel(&dialog, -120); // towards the user
-    EXPECT_EQ(probe.thumbTop(), 40);
-    EXPECT_EQ(probe.percent(), 10 * 100 / (440 - 22 - 1));
-    EXPECT_EQ(probe.firstRow(), (22000 - 440) * probe.percent() / 100 / 22);
-
-    probe.setThumbTop(35);
-    sendWheel(&dialog, 120); // away from the user
+    probe.setOffset(22);
+    sendWheel(&dialog, 120); // one row above the top: stops at the top
+    EXPECT_EQ(probe.scrollOffset(), 0);
+    sendWheel(&dialog, 120);
+    EXPECT_EQ(probe.scrollOffset(), 0);
     EXPECT_EQ(probe.thumbTop(), 30);
-    EXPECT_EQ(probe.percent(), 0);
-    EXPECT_EQ(probe.firstRow(), 0);
 
-    // Near the end the thumb stops one pixel above its lowest place.
-    probe.setThumbTop(440 - 22 + 25);
-    sendWheel(&dialog, -1);
-    EXPECT_EQ(probe.thumbTop(), 440 - 22 + 29);
+    probe.setOffset(21560 - 22);
+    sendWheel(&dialog, -120);
+    EXPECT_EQ(probe.scrollOffset(), 21560);
+    EXPECT_EQ(probe.thumbTop(), 448);
     EXPECT_EQ(probe.percent(), 100);
-    EXPECT_EQ(probe.firstRow(), 980);
+    EXPECT_EQ(shownRows().back(), std::make_pair(999, 19 * 22));
+    // Pushing on at the end keeps nothing back: the first step up moves at once.
+    sendWheel(&dialog, -100);
+    sendWheel(&dialog, 40);
+    EXPECT_EQ(probe.scrollOffset(), 21560 - 22);
+}
+
+TEST_F(RowBindingTest, WheelNotchesStepRowByRowToTheLastRow)
+{
+    WheelLines setting(3);
+    probe.setRows(100);
+    int notches = 0;
+    std::int64_t last = probe.scrollOffset();
+    while (probe.scrollOffset() < probe.maxOffset()) {
+        sendWheel(&dialog, -120);
+        ++notches;
+        const std::int64_t step = probe.scrollOffset() - last;
+        EXPECT_GT(step, 0);
+        EXPECT_LE(step, 3 * 22);
+        EXPECT_EQ(probe.scrollOffset() % 22, 0);
+        last = probe.scrollOffset();
+        ASSERT_LT(notches, 100);
+    }
+    EXPECT_EQ(notches, 27); // 80 rows, 3 a notch
+    EXPECT_EQ(shownRows().back(), std::make_pair(99, 19 * 22));
+}
+
+TEST_F(RowBindingTest, SmallDeltasAddUpToRows)
+{
+    WheelLines setting(3);
+    probe.setRows(1000);
+    // 40 is a third of a notch: one row.
+    sendWheel(&dialog, -39);
+    EXPECT_EQ(probe.scrollOffset(), 0);
+    sendWheel(&dialog, -1);
+    EXPECT_EQ(probe.scrollOffset(), 22);
+    for (int i = 0; i < 12; ++i) {
+        sendWheel(&dialog, -10);
+    }
+    EXPECT_EQ(probe.scrollOffset(), 22 * 4);
+    // What was left over going down is dropped when the wheel turns back.
+    sendWheel(&dialog, -30);
+    sendWheel(&dialog, 30);
+    EXPECT_EQ(probe.scrollOffset(), 22 * 4);
+    sendWheel(&dialog, 10);
+    EXPECT_EQ(probe.scrollOffset(), 22 * 3);
+}
+
+TEST_F(RowBindingTest, SidewaysDeltaMovesOnlyTheHorizontalBar)
+{
+    WheelLines setting(3);
+    // No horizontal bar: a sideways swipe changes nothing, in either direction.
+    probe.setRows(1000);
+    probe.setOffset(22 * 40);
+    for (int dx : {120, -120, 1000}) {
+        sendWheel(&dialog, 0, dx);
+        EXPECT_EQ(probe.scrollOffset(), 22 * 40);
+        EXPECT_EQ(probe.hOffset(), 0);
+    }
+    // With the bar: a notch moves the rows by 3 rows' worth of pixels or a little more, never up or down.
+    probe.setRows(1000, {{5, 970}}, false);
+    ASSERT_TRUE(probe.hScrollVisible());
+    const std::int64_t offset = probe.scrollOffset();
+    sendWheel(&dialog, 0, -120); // to the right
+    const int overhang = 970 - 485 - 1;
+    EXPECT_EQ(probe.hScrollbar()->getPercent(), (66 * 100 + overhang - 1) / overhang);
+    EXPECT_GE(probe.hOffset(), 66);
+    EXPECT_EQ(probe.items()[0]->x(), -probe.hOffset());
+    EXPECT_EQ(probe.scrollOffset(), offset);
+    // A mostly sideways swipe with a little vertical drift stays sideways.
+    sendWheel(&dialog, 10, -120);
+    EXPECT_EQ(probe.scrollOffset(), offset);
+    EXPECT_GE(probe.hOffset(), 132);
+    for (int i = 0; i < 20; ++i) {
+        sendWheel(&dialog, 0, -120);
+    }
+    EXPECT_EQ(probe.hScrollbar()->getPercent(), 100);
+    EXPECT_EQ(probe.hOffset(), overhang);
+    EXPECT_EQ(probe.hScrollbar()->thumbRect().x(), 484 - 242);
+    sendWheel(&dialog, 0, 120); // back to the left
+    EXPECT_LT(probe.hOffset(), overhang);
+    EXPECT_EQ(probe.scrollOffset(), offset);
+}
+
+TEST_F(RowBindingTest, TenMillionRows)
+{
+    constexpr int kRows = 10000000;
+    probe.setSyntheticRows(kRows);
+    EXPECT_EQ(probe.thumbHeight(), 22);
+    EXPECT_EQ(probe.scrollOffset(), 0);
+    // Dragged to the end: the last row at the bottom of the view.
+    sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(490, 31));
+    for (int i = 0; i < 3; ++i) {
+        sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 460));
+    }
+    sendMouse(&dialog, QEvent::MouseButtonRelease, QPoint(490, 460));
+    EXPECT_EQ(probe.scrollOffset(), std::int64_t{22} * (kRows - 20));
+    EXPECT_EQ(probe.firstRow(), kRows - 20);
+    EXPECT_EQ(probe.thumbTop(), 448);
+    auto rows = shownRows();
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows.back(), std::make_pair(kRows - 1, 19 * 22));
+    EXPECT_EQ(probe.items()[19]->text(), QStringLiteral("the last row"));
+    // Row by row back from the end, and from the middle of the track.
+    WheelLines setting(3);
+    sendWheel(&dialog, 120);
+    EXPECT_EQ(probe.firstRow(), kRows - 23);
+    sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(490, 447));
+    for (int i = 0; i < 3; ++i) {
+        sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 30 + 209));
+    }
+    sendMouse(&dialog, QEvent::MouseButtonRelease, QPoint(490, 0));
+    EXPECT_EQ(probe.thumbTop(), 30 + 209);
+    rows = shownRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(rows.front().first, kRows / 2 - 30);
+    EXPECT_LE(rows.back().first, kRows / 2 + 30);
+    sendWheel(&dialog, -120);
+    EXPECT_EQ(shownRows().front().first, rows.front().first + 3);
 }
 
 TEST_F(RowBindingTest, WheelAndThumbDoNothingWhileLoading)
@@ -172,54 +317,102 @@ TEST_F(RowBindingTest, WheelAndThumbDoNothingWhileLoading)
     probe.setRows(1000);
     probe.setLoading(true);
     sendWheel(&dialog, -120);
-    EXPECT_EQ(probe.thumbTop(), 31);
+    EXPECT_EQ(probe.scrollOffset(), 0);
+    EXPECT_EQ(probe.thumbTop(), 30);
     sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(490, 40));
     for (int i = 0; i < 3; ++i) {
         sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 200));
     }
-    EXPECT_EQ(probe.thumbTop(), 31);
+    EXPECT_EQ(probe.thumbTop(), 30);
     EXPECT_EQ(probe.firstRow(), 0);
 }
 
 TEST_F(RowBindingTest, DragRebindsOnEveryThirdMove)
 {
     probe.setRows(1000);
-    sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(490, 41)); // 10 below the top of the thumb
-    sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 141));
-    EXPECT_EQ(probe.thumbTop(), 131);
-    sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 151));
-    EXPECT_EQ(probe.thumbTop(), 141);
-    EXPECT_EQ(probe.percent(), (141 - 30) * 100 / (440 - 22 - 1));
+    // Offset of a thumb top: the track's 418 pixels map onto the 21560 of the content, rounded up.
+    auto offsetAt = [](int top) { return ((top - 30) * 21560 + 417) / 418; };
+    sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(490, 40)); // 10 below the top of the thumb
+    sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 140));
+    EXPECT_EQ(probe.thumbTop(), 130);
+    sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 150));
+    EXPECT_EQ(probe.thumbTop(), 140);
+    EXPECT_EQ(probe.scrollOffset(), offsetAt(140));
+    EXPECT_EQ(probe.percent(), 110 * 100 / 418);
     EXPECT_EQ(probe.firstRow(), 0); // numbers only
-    sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 161));
-    EXPECT_EQ(probe.thumbTop(), 151);
-    EXPECT_EQ(probe.percent(), 29); // 121 x 100 / 417
-    EXPECT_EQ(probe.firstRow(), (22000 - 440) * probe.percent() / 100 / 22);
+    EXPECT_EQ(probe.items()[0]->row(), 0);
+    sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 160));
+    EXPECT_EQ(probe.thumbTop(), 150);
+    EXPECT_EQ(probe.scrollOffset(), offsetAt(150));
+    EXPECT_EQ(probe.firstRow(), offsetAt(150) / 22);
+    EXPECT_EQ(probe.items()[0]->row(), offsetAt(150) / 22);
 
     // Above the track the thumb stays at the top; a press outside the thumb starts nothing.
     sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 0));
     EXPECT_EQ(probe.thumbTop(), 30);
+    EXPECT_EQ(probe.scrollOffset(), 0);
     sendMouse(&dialog, QEvent::MouseButtonRelease, QPoint(490, 0));
     sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(490, 300));
     sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 400));
     EXPECT_EQ(probe.thumbTop(), 30);
 }
 
-TEST_F(RowBindingTest, FewerRowsPullTheThumbBackUp)
+TEST_F(RowBindingTest, DragReachesTheFirstAndTheLastRowAtAnySize)
+{
+    for (int count : {21, 22, 100, 5000, 100000}) {
+        SCOPED_TRACE(count);
+        probe.setRows(count);
+        const int top = probe.thumbTop();
+        const int lowest = 440 - probe.thumbHeight() + 30;
+        // Pressed at the thumb's top; three moves rebind.
+        sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(490, top));
+        for (int i = 0; i < 3; ++i) {
+            sendMouse(&dialog, QEvent::MouseMove, QPoint(490, 2000));
+        }
+        EXPECT_EQ(probe.thumbTop(), lowest);
+        EXPECT_EQ(probe.percent(), 100);
+        EXPECT_EQ(probe.scrollOffset(), 22 * (count - 20));
+        const auto atEnd = shownRows();
+        ASSERT_EQ(atEnd.size(), 20u);
+        EXPECT_EQ(atEnd.back(), std::make_pair(count - 1, 19 * 22));
+        for (int i = 0; i < 3; ++i) {
+            sendMouse(&dialog, QEvent::MouseMove, QPoint(490, -2000));
+        }
+        sendMouse(&dialog, QEvent::MouseButtonRelease, QPoint(490, 0));
+        EXPECT_EQ(probe.thumbTop(), 30);
+        EXPECT_EQ(shownRows().front(), std::make_pair(0, 0));
+    }
+}
+
+TEST_F(RowBindingTest, FewerRowsKeepTheViewClampedToTheNewEnd)
 {
     probe.setRows(1000);
-    probe.setThumbTop(440 - 22 + 29);
+    probe.setOffset(22 * 50 + 7);
+    // More rows below: the view stays where it was.
+    probe.setRows(2000, {}, false);
+    EXPECT_EQ(probe.scrollOffset(), 22 * 50 + 7);
+    EXPECT_EQ(probe.firstRow(), 50);
+    probe.truncateRows(1000);
+    probe.setOffset(21560); // the end
     probe.truncateRows(100);
-    // T = max(440 x 20 / 100, 22) = 88; the lowest top is 440 - 88 + 30.
+    // T = max(440 x 20 / 100, 22) = 88; the view ends with the last row at the bottom.
     EXPECT_EQ(probe.thumbHeight(), 88);
-    EXPECT_EQ(probe.thumbTop(), 382);
+    EXPECT_EQ(probe.thumbTop(), 440 - 88 + 30);
     EXPECT_EQ(probe.percent(), 100);
+    EXPECT_EQ(probe.scrollOffset(), 22 * 80);
     EXPECT_EQ(probe.firstRow(), 80);
+    EXPECT_EQ(shownRows().back(), std::make_pair(99, 19 * 22));
+    // A view above the new end does not move.
+    probe.setOffset(22 * 10 + 3);
+    probe.truncateRows(60);
+    EXPECT_EQ(probe.scrollOffset(), 22 * 10 + 3);
+    EXPECT_EQ(probe.firstRow(), 10);
     // Down to a short list: no thumb, the first rows from the top.
     probe.truncateRows(5);
     EXPECT_FALSE(probe.vScrollVisible());
     EXPECT_EQ(shownRows().size(), 5u);
     EXPECT_EQ(probe.firstRow(), 0);
+    EXPECT_EQ(probe.scrollOffset(), 0);
 }
 
 TEST_F(RowBindingTest, WideRowShowsTheHorizontalBar)

@@ -66,7 +66,7 @@ public:
     // The first listing and the refresh, called directly.
     void loadChildren(TreeNode* node)
     {
-        model().setFont(m_dialog.font());
+        model().setFont(CFolvaneItem::rowFont());
         model().loadChildren(node);
     }
     void collapse(TreeNode* node) { model().collapseNode(node); }
