@@ -136,15 +136,15 @@ void CFolvaneWidget::buildChildren(bool multiSelect)
     connect(m_pOperBar, &COperBar::sig_close, this, &CFolvaneWidget::slt_close);
 
     m_pDisplayArea = new CDisplayAreaWidget(this);
-    m_pDisplayArea->move(1, 30);
+    m_pDisplayArea->move(1, folvane::kViewTop);
 
     m_pHScrollbar = new CHScrollbarWidget(this);
     m_pHScrollbar->move(1, 448);
     connect(m_pHScrollbar, &CHScrollbarWidget::sig_barMove, this, &CFolvaneWidget::slt_moveHBar);
     m_pHScrollbar->hide();
 
-    m_pVThumbRect = std::make_unique<QRect>(488, 31, 10, 440);
-    m_pVTrackRect = std::make_unique<QRect>(487, 30, 13, 440);
+    m_pVThumbRect = std::make_unique<QRect>(488, folvane::kViewTop + 1, 10, folvane::kViewHeight);
+    m_pVTrackRect = std::make_unique<QRect>(487, folvane::kViewTop, 13, folvane::kViewHeight);
 
     m_vecItems.clear();
     m_vecItems.reserve(folvane::kItemCount);
@@ -193,10 +193,7 @@ void CFolvaneWidget::initRoots()
     // Rows are measured with the font they are painted with.
     m_pModel->setFont(CFolvaneItem::rowFont());
     m_pModel->buildRootItems();
-    m_nContentHeight = m_pModel->rowCount() * folvane::kRowHeight;
-    updateHScrollbar();
-    initVScrollbar();
-    updateItems();
+    relayoutRows();
 }
 
 void CFolvaneWidget::setWindowMode()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "folvane_ui/cfvtipsdialog.h"
+#include "folvane_ui/pickergeometry.h"
 #include "folvane_ui/vscrollposition.h"
 #include "folvane_ui/wheelsteps.h"
 
@@ -105,6 +106,8 @@ private:
     void wheelHorizontal(int angleDelta);
     void bindItem(int itemIndex, int row, int y);
     void hideItem(int itemIndex);
+    // The rows changed: the content height, both bars, then the row widgets.
+    void relayoutRows();
 
     // The row widget that reported the last expander click; null when there is none.
     CFolvaneItem* loadingItem() const;
@@ -135,15 +138,15 @@ private:
     CVScrollPosition m_vPosition;
     int m_nScrollPercent = 0;
     int m_nThumbHeight = 0;
-    int m_nThumbY = 30;
+    int m_nThumbY = folvane::kViewTop;
     int m_nFirstRow = 0;
-    int m_nItemsInUse = 21;
+    int m_nItemsInUse = folvane::kItemCount;
     int m_nRowShift = 0;
     int m_nMoveCount = 0;
-    int m_nMaxRowWidth = 485;
-    int m_nViewHeight = 440;
-    int m_nRowsVisible = 21;
-    int m_nRowsNoShift = 20;
+    int m_nMaxRowWidth = folvane::kRowWidth;
+    int m_nViewHeight = folvane::kViewHeight;
+    int m_nRowsVisible = folvane::kItemCount;
+    int m_nRowsNoShift = folvane::kItemCount - 1;
     int m_nHOffset = 0;
     CWheelSteps m_wheelVertical;
     CWheelSteps m_wheelHorizontal;

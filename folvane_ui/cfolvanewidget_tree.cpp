@@ -6,7 +6,6 @@
 #include "folvane_ui/cfolvanewidget.h"
 #include "folvane_ui/coperbar.h"
 #include "folvane_ui/foldertreemodel.h"
-#include "folvane_ui/pickergeometry.h"
 
 CFolvaneItem* CFolvaneWidget::loadingItem() const
 {
@@ -41,10 +40,7 @@ void CFolvaneWidget::slt_openOrCloseDir(bool open, int row, int itemIndex)
     default:
         break;
     }
-    m_nContentHeight = m_pModel->rowCount() * folvane::kRowHeight;
-    updateHScrollbar();
-    updateVScrollbar();
-    updateItems();
+    relayoutRows();
 }
 
 void CFolvaneWidget::slt_addFinish()
@@ -55,10 +51,7 @@ void CFolvaneWidget::slt_addFinish()
     if (CFolvaneItem* item = loadingItem()) {
         item->showLoading(false);
     }
-    m_nContentHeight = m_pModel->rowCount() * folvane::kRowHeight;
-    updateHScrollbar();
-    updateVScrollbar();
-    updateItems();
+    relayoutRows();
     setLoadingState(false);
 }
 
@@ -86,8 +79,5 @@ void CFolvaneWidget::slt_showHideFiles(bool show)
         return;
     }
     m_pModel->showHidden(show);
-    m_nContentHeight = m_pModel->rowCount() * folvane::kRowHeight;
-    updateVScrollbar();
-    updateHScrollbar();
-    updateItems();
+    relayoutRows();
 }

@@ -13,13 +13,10 @@
 #include "folvane_ui/cfolvanewidget.h"
 #include "folvane_ui/chscrollbarwidget.h"
 #include "folvane_ui/foldertreemodel.h"
+#include "folvane_ui/pickergeometry.h"
 
-namespace {
-
-constexpr int kRowHeight = 22;
-constexpr int kRowWidth = 485;
-
-} // namespace
+using folvane::kRowHeight;
+using folvane::kRowWidth;
 
 bool CFolvaneWidget::rowsOverflow() const
 {
@@ -38,20 +35,28 @@ void CFolvaneWidget::updateHScrollbar()
             m_pHScrollbar->hide();
         }
         m_bHScrollVisible = false;
-        m_nViewHeight = 440;
-        m_nRowsVisible = 21;
-        m_nRowsNoShift = 20;
+        m_nViewHeight = folvane::kViewHeight;
+        m_nRowsVisible = folvane::kItemCount;
+        m_nRowsNoShift = folvane::kItemCount - 1;
     } else {
         if (m_pHScrollbar != nullptr) {
             m_pHScrollbar->show();
             m_pHScrollbar->setContentWidth(widest);
         }
         m_bHScrollVisible = true;
-        m_nViewHeight = 418;
-        m_nRowsVisible = 20;
-        m_nRowsNoShift = 19;
+        m_nViewHeight = folvane::kViewHeightWithHBar;
+        m_nRowsVisible = folvane::kItemCount - 1;
+        m_nRowsNoShift = folvane::kItemCount - 2;
     }
     m_nHOffset = 0;
+}
+
+void CFolvaneWidget::relayoutRows()
+{
+    m_nContentHeight = m_pModel->rowCount() * kRowHeight;
+    updateHScrollbar();
+    updateVScrollbar();
+    updateItems();
 }
 
 void CFolvaneWidget::initVScrollbar()

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "folvane_ui/folvanetypes.h"
+#include "folvane_ui/pickergeometry.h"
 #include "folvane_ui/treerecord.h"
 
 struct TreeNode;
@@ -27,7 +28,7 @@ struct TreeNode
     TreeRecord* pRecord = nullptr; // held by the parent record's list, or by pOwnedRecord
     TreeNode* pParent = nullptr;
     std::unique_ptr<TreeNodeList> pChildren; // null until the node is given children
-    int nRowWidth = 485;
+    int nRowWidth = folvane::kRowWidth;
 
     // A record that no parent record holds (made for a node that had none).
     std::unique_ptr<TreeRecord> pOwnedRecord;

@@ -76,17 +76,8 @@ public:
         relayout(true);
     }
 
-    void relayout(bool firstLayout)
-    {
-        m_dialog.m_nContentHeight = static_cast<int>(model().m_vecVisibleNodes.size()) * 22;
-        m_dialog.updateHScrollbar();
-        if (firstLayout) {
-            m_dialog.initVScrollbar();
-        } else {
-            m_dialog.updateVScrollbar();
-        }
-        m_dialog.updateItems();
-    }
+    // The first layout and a later one are the same: the thumb follows the position.
+    void relayout(bool /*firstLayout*/) { m_dialog.relayoutRows(); }
 
     // Drops rows from the end, as a collapse would.
     void truncateRows(int count)
