@@ -2,9 +2,11 @@
 
 #include <QPainter>
 
+#include "folvane_ui/pickergeometry.h"
+
 CDisplayAreaWidget::CDisplayAreaWidget(QWidget* parent) : QWidget(parent)
 {
-    resize(485, 440);
+    resize(folvane::kRowWidth, folvane::kViewHeight);
 }
 
 CDisplayAreaWidget::~CDisplayAreaWidget() = default;

@@ -12,12 +12,14 @@
 #include <QToolTip>
 
 #include "folvane_ui/cfolvaneinterface.h"
+#include "folvane_ui/pickergeometry.h"
+#include "folvane_ui/rowmeasure.h"
 #include "folvane_ui/treenode.h"
 
 namespace {
 
-constexpr int kRowWidth = 485;
-constexpr int kRowHeight = 22;
+using folvane::kRowHeight;
+using folvane::kRowWidth;
 
 // Names come from the file system: never let Qt read one as rich text.
 QString plainToolTip(const QString& text)
@@ -202,20 +204,7 @@ QFont CFolvaneItem::rowFont()
 
 int CFolvaneItem::calcRowWidth(const TreeNode* node, int multiSelect, int checkMode, const QFont& font)
 {
-    if (node == nullptr) {
-        return kRowWidth;
-    }
-    const int t = QFontMetrics(font).boundingRect(node->strName).width();
-    const int d = node->nDepth;
-    int width;
-    if (multiSelect != 1) {
-        width = 21 * d + 68 + t;
-    } else if (checkMode != CHECK_FILE_ONLY || node->eType == NODE_FILE) {
-        width = 21 * d + 85 + t;
-    } else {
-        width = 21 * d + 68 + t;
-    }
-    return width < kRowWidth ? kRowWidth : width;
+    return CRowMeasure::exactWidth(node, multiSelect, checkMode, font);
 }
 
 void CFolvaneItem::mousePressEvent(QMouseEvent* event)

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QSysInfo>
 #include <cerrno>
 #include <cstdlib>
 
@@ -16,26 +15,20 @@
 #include "folvane_ui/chscrollbarwidget.h"
 #include "folvane_ui/coperbar.h"
 #include "folvane_ui/ctitlebar.h"
+#include "folvane_ui/foldertreemodel.h"
+#include "folvane_ui/pickergeometry.h"
 #include "foundation/log.h"
 #include "foundation/logstream.h"
-#include "foundation/thread.h"
 
 std::atomic<CFolvaneWidget*> g_pCurrentWidget{nullptr};
 std::atomic<bool> g_bStopLoad{false};
 
-namespace {
-
-constexpr int kItemCount = 21;
-
-} // namespace
-
 CFolvaneWidget::CFolvaneWidget(int showFiles, int checkMode, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    m_nShowFiles = showFiles;
-    m_nCheckMode = checkMode;
-    m_nMultiSelect = 1;
     construct();
+    m_pModel->setShowFiles(showFiles);
+    m_pModel->setModes(1, checkMode);
     setWindowIcon(QIcon(QStringLiteral(":/logo/logo_tray.ico")));
     setAttribute(Qt::WA_MouseTracking);
     setMaximumSize(500, 513);
@@ -48,10 +41,9 @@ CFolvaneWidget::CFolvaneWidget(int showFiles, int checkMode, QWidget* parent)
 CFolvaneWidget::CFolvaneWidget(QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    m_nShowFiles = 1;
-    m_nCheckMode = 2;
-    m_nMultiSelect = 0;
     construct();
+    m_pModel->setShowFiles(1);
+    m_pModel->setModes(0, 2);
     setAttribute(Qt::WA_MouseTracking);
     setMaximumSize(500, 513);
     setMinimumSize(500, 511);
@@ -64,25 +56,21 @@ void CFolvaneWidget::construct()
 {
     g_pCurrentWidget = this;
     g_bStopLoad = false;
+    // The loader thread reports through the queued connection below.
+    m_pModel = std::make_unique<CFolderTreeModel>([this] { emit sig_addFininsh(); });
     Load_Xml();
-    m_strDesktopName = QString::fromStdString(CControlSetting::Get_Text(970529));
+    // The Desktop's name from this dialog's own string table, so a load never reads
+    // the process-wide pool that a later dialog may reload.
+    m_pModel->setDesktopName(QString::fromStdString(CControlSetting::Get_Text(970529)));
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
 CFolvaneWidget::~CFolvaneWidget()
 {
-    if (m_pTipsDialog != nullptr) {
-        m_pTipsDialog->reject();
-        delete m_pTipsDialog;
-        m_pTipsDialog = nullptr;
-    }
+    closeHint();
     g_bStopLoad = true;
-    m_bStopRequested = true;
-    // A thread that was just started may still read as idle: always wait.
-    if (m_pLoadThread) {
-        m_pLoadThread->Join();
-        m_pLoadThread.reset();
-    }
+    // The loader thread ends while this dialog, which it reports to, is whole.
+    m_pModel->stopLoad();
     // Nothing may reach a dialog that is gone.
     CFolvaneWidget* self = this;
     g_pCurrentWidget.compare_exchange_strong(self, nullptr);
@@ -142,31 +130,31 @@ void CFolvaneWidget::buildChildren(bool multiSelect)
     connect(m_pTitleBar, &CTitleBar::sig_closed, this, &CFolvaneWidget::slt_close);
 
     m_pOperBar = new COperBar(this);
-    m_pOperBar->move(0, m_nViewHeight + 30);
+    m_pOperBar->move(0, m_nViewHeight + folvane::kViewTop);
     connect(m_pOperBar, &COperBar::sig_ok, this, &CFolvaneWidget::slt_getCheckPath);
     connect(m_pOperBar, &COperBar::sig_hidefile, this, &CFolvaneWidget::slt_showHideFiles);
     connect(m_pOperBar, &COperBar::sig_close, this, &CFolvaneWidget::slt_close);
 
     m_pDisplayArea = new CDisplayAreaWidget(this);
-    m_pDisplayArea->move(1, 30);
+    m_pDisplayArea->move(1, folvane::kViewTop);
 
     m_pHScrollbar = new CHScrollbarWidget(this);
     m_pHScrollbar->move(1, 448);
     connect(m_pHScrollbar, &CHScrollbarWidget::sig_barMove, this, &CFolvaneWidget::slt_moveHBar);
     m_pHScrollbar->hide();
 
-    m_pVThumbRect = std::make_unique<QRect>(488, 31, 10, 440);
-    m_pVTrackRect = std::make_unique<QRect>(487, 30, 13, 440);
+    m_pVThumbRect = std::make_unique<QRect>(488, folvane::kViewTop + 1, 10, folvane::kViewHeight);
+    m_pVTrackRect = std::make_unique<QRect>(487, folvane::kViewTop, 13, folvane::kViewHeight);
 
     m_vecItems.clear();
-    m_vecItems.reserve(kItemCount);
-    for (int i = 0, y = 0; y < 462; ++i, y += 22) {
+    m_vecItems.reserve(folvane::kItemCount);
+    for (int i = 0, y = 0; i < folvane::kItemCount; ++i, y += folvane::kRowHeight) {
         auto* item = new CFolvaneItem(m_pDisplayArea);
         item->setIndex(i);
         if (multiSelect) {
-            item->setCheckMode(m_nCheckMode);
+            item->setCheckMode(m_pModel->rules().nCheckMode);
         } else {
-            item->setMultiSelect(m_nMultiSelect);
+            item->setMultiSelect(m_pModel->rules().nMultiSelect);
         }
         item->move(0, y);
         connect(item, &CFolvaneItem::sig_currentPath, this, &CFolvaneWidget::slt_openOrCloseDir);
@@ -183,8 +171,8 @@ void CFolvaneWidget::buildChildren(bool multiSelect)
 
 void CFolvaneWidget::setSingleMode(int showFiles)
 {
-    m_nMultiSelect = 0;
-    m_nShowFiles = showFiles;
+    m_pModel->setModes(0, m_pModel->rules().nCheckMode);
+    m_pModel->setShowFiles(showFiles);
     initSingleUI();
 }
 
@@ -197,17 +185,15 @@ void CFolvaneWidget::setTitle(QString text)
 
 void CFolvaneWidget::setSuffixFilter(QStringList suffixes)
 {
-    m_bSuffixFilter = true;
-    m_listSuffixFilter = suffixes;
+    m_pModel->setSuffixFilter(suffixes);
 }
 
 void CFolvaneWidget::initRoots()
 {
-    buildRootItems();
-    m_nContentHeight = static_cast<int>(m_vecVisibleNodes.size()) * 22;
-    updateHScrollbar();
-    initVScrollbar();
-    updateItems();
+    // Rows are measured with the font they are painted with.
+    m_pModel->setFont(CFolvaneItem::rowFont());
+    m_pModel->buildRootItems();
+    relayoutRows();
 }
 
 void CFolvaneWidget::setWindowMode()
@@ -230,23 +216,16 @@ void CFolvaneWidget::getResultPaths(QStringList* out)
 void CFolvaneWidget::closeFromHost()
 {
     g_bStopLoad = true;
-    m_bStopRequested = true;
-    if (m_pLoadThread) {
-        m_pLoadThread->Join();
-        m_pLoadThread.reset();
-    }
-    if (m_bLoading) {
-        if (m_nLoadingItemIndex >= 0 && m_nLoadingItemIndex < static_cast<int>(m_vecItems.size())) {
-            m_vecItems[static_cast<std::size_t>(m_nLoadingItemIndex)]->showLoading(false);
+    const bool wasLoading = m_pModel->loading();
+    // Joins the loader; what it listed before the stop stays in the tree, and it will not report.
+    m_pModel->stopLoad();
+    if (wasLoading) {
+        if (CFolvaneItem* item = loadingItem()) {
+            item->showLoading(false);
         }
         setLoadingState(false);
-        m_bLoading = false; // the loader has ended and will not report
     }
-    if (m_pTipsDialog != nullptr) {
-        m_pTipsDialog->reject();
-        delete m_pTipsDialog;
-        m_pTipsDialog = nullptr;
-    }
+    closeHint();
     QDialog::reject();
 }
 
@@ -262,9 +241,10 @@ void CFolvaneWidget::setLoadingState(bool disabled)
 
 void CFolvaneWidget::slt_close()
 {
-    if (m_bLoading) {
-        delete m_pTipsDialog;
+    if (m_pModel->loading()) {
+        closeHint();
         m_pTipsDialog = new CFVTipsDialog(this);
+        m_pTipsDialog->setAttribute(Qt::WA_DeleteOnClose);
         m_pTipsDialog->exec();
         return;
     }
@@ -273,7 +253,7 @@ void CFolvaneWidget::slt_close()
 
 void CFolvaneWidget::closeEvent(QCloseEvent* event)
 {
-    if (m_bLoading) {
+    if (m_pModel->loading()) {
         event->ignore();
         slt_close();
         return;
@@ -299,7 +279,13 @@ void CFolvaneWidget::initLog()
 
 bool CFolvaneWidget::is64BitSystem()
 {
-    // The native processor, not the build's: AMD64 (9) or IA64 (6).
-    const QString arch = QSysInfo::currentCpuArchitecture();
-    return arch == QLatin1String("x86_64") || arch == QLatin1String("ia64");
+    return CommonUtils::is64BitSystem();
+}
+
+void CFolvaneWidget::closeHint()
+{
+    if (m_pTipsDialog) {
+        m_pTipsDialog->reject();
+        delete m_pTipsDialog.data();
+    }
 }

@@ -12,23 +12,21 @@
 #include "folvane_ui/cfolvaneitem.h"
 #include "folvane_ui/cfolvanewidget.h"
 #include "folvane_ui/chscrollbarwidget.h"
+#include "folvane_ui/foldertreemodel.h"
+#include "folvane_ui/pickergeometry.h"
 
-namespace {
-
-constexpr int kRowHeight = 22;
-constexpr int kRowWidth = 485;
-
-} // namespace
+using folvane::kRowHeight;
+using folvane::kRowWidth;
 
 bool CFolvaneWidget::rowsOverflow() const
 {
-    return static_cast<int>(m_vecVisibleNodes.size()) > m_nRowsNoShift;
+    return m_pModel->rowCount() > m_nRowsNoShift;
 }
 
 void CFolvaneWidget::updateHScrollbar()
 {
     int widest = kRowWidth;
-    for (const TreeNode* node : m_vecVisibleNodes) {
+    for (const TreeNode* node : m_pModel->rows()) {
         widest = std::max(widest, node->nRowWidth);
     }
     m_nMaxRowWidth = widest;
@@ -37,20 +35,28 @@ void CFolvaneWidget::updateHScrollbar()
             m_pHScrollbar->hide();
         }
         m_bHScrollVisible = false;
-        m_nViewHeight = 440;
-        m_nRowsVisible = 21;
-        m_nRowsNoShift = 20;
+        m_nViewHeight = folvane::kViewHeight;
+        m_nRowsVisible = folvane::kItemCount;
+        m_nRowsNoShift = folvane::kItemCount - 1;
     } else {
         if (m_pHScrollbar != nullptr) {
             m_pHScrollbar->show();
             m_pHScrollbar->setContentWidth(widest);
         }
         m_bHScrollVisible = true;
-        m_nViewHeight = 418;
-        m_nRowsVisible = 20;
-        m_nRowsNoShift = 19;
+        m_nViewHeight = folvane::kViewHeightWithHBar;
+        m_nRowsVisible = folvane::kItemCount - 1;
+        m_nRowsNoShift = folvane::kItemCount - 2;
     }
     m_nHOffset = 0;
+}
+
+void CFolvaneWidget::relayoutRows()
+{
+    m_nContentHeight = m_pModel->rowCount() * kRowHeight;
+    updateHScrollbar();
+    updateVScrollbar();
+    updateItems();
 }
 
 void CFolvaneWidget::initVScrollbar()
@@ -65,7 +71,7 @@ void CFolvaneWidget::updateVScrollbar()
 
 int CFolvaneWidget::syncVScrollbar()
 {
-    m_vPosition.setLayout(static_cast<std::int64_t>(m_vecVisibleNodes.size()), m_nViewHeight, m_nRowsNoShift,
+    m_vPosition.setLayout(static_cast<std::int64_t>(m_pModel->rows().size()), m_nViewHeight, m_nRowsNoShift,
                           m_nRowsVisible);
     m_nScrollPercent = m_vPosition.percent();
     if (!m_vPosition.overflows()) {
@@ -90,7 +96,7 @@ void CFolvaneWidget::bindItem(int itemIndex, int row, int y)
     if (m_nMaxRowWidth > kRowWidth) {
         item->resize(m_nMaxRowWidth, kRowHeight);
     }
-    TreeNode* node = m_vecVisibleNodes[static_cast<std::size_t>(row)];
+    TreeNode* node = m_pModel->rowNode(row);
     item->setNode(node, row);
     item->show();
     item->move(-m_nHOffset, y);
@@ -108,7 +114,7 @@ void CFolvaneWidget::hideItem(int itemIndex)
 
 void CFolvaneWidget::updateItems()
 {
-    const int rows = static_cast<int>(m_vecVisibleNodes.size());
+    const int rows = m_pModel->rowCount();
     const int items = static_cast<int>(m_vecItems.size());
     int bound = 0;
     // Whatever changed before, the thumb follows the rows and the layout as they are now.
@@ -145,10 +151,10 @@ void CFolvaneWidget::updateItems()
 
 void CFolvaneWidget::slt_getSinglePath(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_vecVisibleNodes.size())) {
+    if (row < 0 || row >= m_pModel->rowCount()) {
         return;
     }
-    m_strSinglePath = m_vecVisibleNodes[static_cast<std::size_t>(row)]->strPath;
+    m_strSinglePath = m_pModel->rowNode(row)->strPath;
     updateItems();
 }
 
@@ -170,7 +176,7 @@ void CFolvaneWidget::slt_moveHBar()
 
 void CFolvaneWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (m_bLoading || !m_pVThumbRect) {
+    if (m_pModel->loading() || !m_pVThumbRect) {
         return;
     }
     if (event->button() == Qt::LeftButton && m_pVThumbRect->contains(event->pos())) {
@@ -182,7 +188,7 @@ void CFolvaneWidget::mousePressEvent(QMouseEvent* event)
 
 void CFolvaneWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bLoading || !m_bVThumbDragging || !rowsOverflow() || !m_pVThumbRect) {
+    if (m_pModel->loading() || !m_bVThumbDragging || !rowsOverflow() || !m_pVThumbRect) {
         return;
     }
     ++m_nMoveCount;
@@ -196,7 +202,7 @@ void CFolvaneWidget::mouseMoveEvent(QMouseEvent* event)
 
 void CFolvaneWidget::mouseReleaseEvent(QMouseEvent* /*event*/)
 {
-    if (m_bLoading) {
+    if (m_pModel->loading()) {
         return;
     }
     m_bVThumbDragging = false;
@@ -237,7 +243,7 @@ void CFolvaneWidget::wheelHorizontal(int angleDelta)
 
 void CFolvaneWidget::wheelEvent(QWheelEvent* event)
 {
-    if (m_bLoading) {
+    if (m_pModel->loading()) {
         return;
     }
     // The stronger axis decides, so a sideways swipe never moves the rows up or down.

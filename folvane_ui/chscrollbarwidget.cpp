@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "folvane_ui/pickergeometry.h"
+
 CHScrollbarWidget::CHScrollbarWidget(QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
-    resize(485, 22);
+    resize(folvane::kRowWidth, folvane::kRowHeight);
     resetThumbRect();
 }
 
@@ -22,8 +24,8 @@ void CHScrollbarWidget::setContentWidth(int widest)
     if (widest <= 0) {
         return;
     }
-    // 235225 is 485 x 485: the thumb is to the bar what the view is to the widest row.
-    m_nThumbWidth = 235225 / widest;
+    // The thumb is to the bar what the view is to the widest row.
+    m_nThumbWidth = folvane::kRowWidth * folvane::kRowWidth / widest;
     m_nThumbX = 0;
     m_rectThumb.moveLeft(0);
     m_rectThumb.setWidth(m_nThumbWidth);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "folvane_ui/folvanetypes.h"
+#include "folvane_ui/pickergeometry.h"
 #include "folvane_ui/treerecord.h"
 
 struct TreeNode;
@@ -27,7 +28,7 @@ struct TreeNode
     TreeRecord* pRecord = nullptr; // held by the parent record's list, or by pOwnedRecord
     TreeNode* pParent = nullptr;
     std::unique_ptr<TreeNodeList> pChildren; // null until the node is given children
-    int nRowWidth = 485;
+    int nRowWidth = folvane::kRowWidth;
 
     // A record that no parent record holds (made for a node that had none).
     std::unique_ptr<TreeRecord> pOwnedRecord;
@@ -45,6 +46,33 @@ struct TreeNode
             pRecord->bChecked = checked;
             pRecord->bPartial = partial;
         }
+    }
+
+    // A new node below parent (a top node when parent is null). With makeRecord
+    // and fromRecord the only places that fill a node.
+    static std::unique_ptr<TreeNode> make(TreeNode* parent, const QString& name, const QString& path,
+                                          ENUM_NODE_TYPE type)
+    {
+        auto node = std::make_unique<TreeNode>();
+        node->pParent = parent;
+        node->nDepth = parent != nullptr ? parent->nDepth + 1 : 0;
+        node->strName = name;
+        node->strPath = path;
+        node->eType = type;
+        return node;
+    }
+
+    // A node that shows an existing record, below parent.
+    static std::unique_ptr<TreeNode> fromRecord(TreeRecord* record, TreeNode* parent)
+    {
+        auto node = make(parent, record->strName, record->strPath, record->eType);
+        node->bExpanded = record->bExpanded;
+        node->bLoaded = record->bLoaded;
+        node->bChecked = record->bChecked;
+        node->bPartial = record->bPartial;
+        node->bHidden = record->bHidden;
+        node->pRecord = record;
+        return node;
     }
 
     // A lasting record of what the node shows; the node points at it, the caller keeps it.

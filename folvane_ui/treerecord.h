@@ -24,4 +24,11 @@ struct TreeRecord
     ENUM_NODE_TYPE eType = NODE_UNSET;
     std::unique_ptr<QFileInfoList> pEntries;   // the folder's listing as last read; null when none
     std::unique_ptr<TreeRecordList> pChildren; // null until the entry is given children
+
+    // Drops the cached listing and every descendant record; the record itself stays.
+    void freeChildren()
+    {
+        pEntries.reset();
+        pChildren.reset();
+    }
 };

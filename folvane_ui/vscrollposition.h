@@ -5,11 +5,13 @@
 // 64-bit so that no product of rows and pixels can overflow.
 #include <cstdint>
 
+#include "folvane_ui/pickergeometry.h"
+
 class CVScrollPosition
 {
 public:
-    static constexpr int kRowHeight = 22;
-    static constexpr int kTrackTop = 30; // the track's top in dialog coordinates
+    static constexpr int kRowHeight = folvane::kRowHeight;
+    static constexpr int kTrackTop = folvane::kViewTop; // the track's top in dialog coordinates
 
     // Takes the number of rows and the view's layout: its height, the whole rows
     // that fit it and the widgets needed when the first row is cut. The offset
@@ -46,7 +48,7 @@ public:
 
 private:
     std::int64_t m_nRows = 0;
-    int m_nViewHeight = 440;
+    int m_nViewHeight = folvane::kViewHeight;
     int m_nRowsNoShift = 20;
     int m_nRowsVisible = 21;
     std::int64_t m_nOffset = 0;

@@ -13,6 +13,8 @@
 #include "folvane_ui/chscrollbarwidget.h"
 #include "folvane_ui/coperbar.h"
 #include "folvane_ui/ctitlebar.h"
+#include "folvane_ui/foldertreemodel.h"
+#include "folvane_ui/netdrives.h"
 #include "folvane_ui/treenode.h"
 
 class CFolvaneWidgetProbe
@@ -24,7 +26,10 @@ public:
     {
         // The dialog must not keep pointers to the rows that go with the probe.
         if (!m_rows.empty()) {
-            m_dialog.m_vecVisibleNodes.clear();
+            model().m_vecVisibleNodes.clear();
+        }
+        if (model().m_pLoadingNode == &m_fakeLoading) {
+            model().m_pLoadingNode = nullptr;
         }
     }
 
@@ -32,7 +37,7 @@ public:
     // listed in wide get that row width. Then lays out as after a change of rows.
     void setRows(int count, const std::vector<std::pair<int, int>>& wide = {}, bool firstLayout = true)
     {
-        m_dialog.m_vecVisibleNodes.clear();
+        model().m_vecVisibleNodes.clear();
         m_rows.clear();
         for (int i = 0; i < count; ++i) {
             auto node = std::make_unique<TreeNode>();
@@ -40,7 +45,7 @@ public:
             node->strPath = QStringLiteral("/nowhere/row-%1").arg(i);
             node->eType = NODE_FILE;
             node->nDepth = 1;
-            m_dialog.m_vecVisibleNodes.push_back(node.get());
+            model().m_vecVisibleNodes.push_back(node.get());
             m_rows.push_back(std::move(node));
         }
         for (const auto& w : wide) {
@@ -54,13 +59,13 @@ public:
     void setSyntheticRows(int count)
     {
         setRows(1000);
-        std::vector<TreeNode*> shared = m_dialog.m_vecVisibleNodes;
+        std::vector<TreeNode*> shared = model().m_vecVisibleNodes;
         auto last = std::make_unique<TreeNode>();
         last->strName = QStringLiteral("the last row");
         last->strPath = QStringLiteral("/nowhere/last");
         last->eType = NODE_FILE;
         last->nDepth = 1;
-        std::vector<TreeNode*>& rows = m_dialog.m_vecVisibleNodes;
+        std::vector<TreeNode*>& rows = model().m_vecVisibleNodes;
         rows.clear();
         rows.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i + 1 < count; ++i) {
@@ -71,27 +76,18 @@ public:
         relayout(true);
     }
 
-    void relayout(bool firstLayout)
-    {
-        m_dialog.m_nContentHeight = static_cast<int>(m_dialog.m_vecVisibleNodes.size()) * 22;
-        m_dialog.updateHScrollbar();
-        if (firstLayout) {
-            m_dialog.initVScrollbar();
-        } else {
-            m_dialog.updateVScrollbar();
-        }
-        m_dialog.updateItems();
-    }
+    // The first layout and a later one are the same: the thumb follows the position.
+    void relayout(bool /*firstLayout*/) { m_dialog.relayoutRows(); }
 
     // Drops rows from the end, as a collapse would.
     void truncateRows(int count)
     {
-        m_dialog.m_vecVisibleNodes.resize(static_cast<std::size_t>(count));
+        model().m_vecVisibleNodes.resize(static_cast<std::size_t>(count));
         relayout(false);
     }
 
     TreeNode* row(int i) { return m_rows[static_cast<std::size_t>(i)].get(); }
-    const std::vector<TreeNode*>& visibleNodes() const { return m_dialog.m_vecVisibleNodes; }
+    const std::vector<TreeNode*>& visibleNodes() const { return model().rows(); }
 
     // Puts the view at a pixel offset (clamped) and rebinds.
     void setOffset(std::int64_t offset)
@@ -99,7 +95,8 @@ public:
         m_dialog.m_vPosition.setOffset(offset);
         m_dialog.updateItems();
     }
-    void setLoading(bool loading) { m_dialog.m_bLoading = loading; }
+    // The loading state without a load: no job, so no report and nothing to splice.
+    void setLoading(bool loading) { model().m_pLoadingNode = loading ? &m_fakeLoading : nullptr; }
     void updateItems() { m_dialog.updateItems(); }
     void selectRow(int row) { m_dialog.slt_getSinglePath(row); }
     void moveHBar() { m_dialog.slt_moveHBar(); }
@@ -119,13 +116,13 @@ public:
     int maxRowWidth() const { return m_dialog.m_nMaxRowWidth; }
     int hOffset() const { return m_dialog.m_nHOffset; }
     int contentHeight() const { return m_dialog.m_nContentHeight; }
-    int entryCount() const { return m_dialog.m_nEntryCount; }
+    int entryCount() const { return model().entryCount(); }
     bool vScrollVisible() const { return m_dialog.m_bVScrollVisible; }
     bool hScrollVisible() const { return m_dialog.m_bHScrollVisible; }
     QString singlePath() const { return m_dialog.m_strSinglePath; }
-    int multiSelect() const { return m_dialog.m_nMultiSelect; }
-    int showFiles() const { return m_dialog.m_nShowFiles; }
-    int checkMode() const { return m_dialog.m_nCheckMode; }
+    int multiSelect() const { return model().rules().nMultiSelect; }
+    int showFiles() const { return model().rules().nShowFiles; }
+    int checkMode() const { return model().rules().nCheckMode; }
 
     const std::vector<CFolvaneItem*>& items() const { return m_dialog.m_vecItems; }
     CHScrollbarWidget* hScrollbar() const { return m_dialog.m_pHScrollbar; }
@@ -136,29 +133,32 @@ public:
 
     // Root level.
     void initRoots() { m_dialog.initRoots(); }
-    bool rebuildRootLists() { return m_dialog.rebuildRootLists(); }
-    TreeNode* rootNode() const { return m_dialog.m_pRootNode.get(); }
-    QStringList rootPaths() const { return m_dialog.m_listRootPaths; }
-    QStringList rootNames() const { return m_dialog.m_listRootNames; }
-    QStringList netDrivePaths() const { return m_dialog.m_listNetDrivePaths; }
+    bool rebuildRootLists() { return model().rebuildRootLists(); }
+    TreeNode* rootNode() const { return model().root(); }
+    QStringList rootPaths() const { return model().rootLists().listRootPaths; }
+    QStringList rootNames() const { return model().rootLists().listRootNames; }
+    QStringList netDrivePaths() const { return model().rootLists().listNetDrivePaths; }
     std::vector<NetDriveInfo> netDrives()
     {
         std::vector<NetDriveInfo> drives;
-        m_dialog.getNetDrives(&drives);
+        folvane::getNetDrives(&drives);
         return drives;
     }
     bool readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives)
     {
-        return m_dialog.readNetDrivesFromRegistry(drives);
+        return folvane::readNetDrivesFromRegistry(drives);
     }
-    QString driveLabel(const QString& remote) { return m_dialog.getDriveLabel(remote); }
+    QString driveLabel(const QString& remote) { return folvane::getDriveLabel(remote); }
 
     // Emptiness.
-    bool isDirEmpty(const QString& path, int showFiles) { return m_dialog.isDirEmpty(path, showFiles); }
-    void setShowHidden(bool show) { m_dialog.m_bShowHidden = show; }
-    void setEntryCount(int count) { m_dialog.m_nEntryCount = count; }
+    bool isDirEmpty(const QString& path, int showFiles) { return model().isDirEmpty(path, showFiles); }
+    void setShowHidden(bool show) { model().setShowHiddenFlag(show); }
+    void setEntryCount(int count) { model().setEntryCount(count); }
+
+    CFolderTreeModel& model() const { return *m_dialog.m_pModel; }
 
 private:
     CFolvaneWidget& m_dialog;
     std::vector<std::unique_ptr<TreeNode>> m_rows;
+    TreeNode m_fakeLoading;
 };

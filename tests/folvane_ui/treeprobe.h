@@ -12,6 +12,7 @@
 #include "folvane_ui/cfolvanewidget.h"
 #include "folvane_ui/coperbar.h"
 #include "folvane_ui/ctitlebar.h"
+#include "folvane_ui/foldertreemodel.h"
 #include "folvane_ui/treenode.h"
 #include "foundation/thread.h"
 
@@ -44,7 +45,7 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        while (m_dialog.m_bLoading && timer.elapsed() < ms) {
+        while (model().loading() && timer.elapsed() < ms) {
             // Sleeps until the report (or a poll) arrives instead of spinning beside the loader.
             QEventLoop loop;
             QObject::connect(&m_dialog, &CFolvaneWidget::sig_addFininsh, &loop, &QEventLoop::quit,
@@ -52,54 +53,61 @@ public:
             QTimer::singleShot(20, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        return !m_dialog.m_bLoading;
+        return !model().loading();
     }
     // Waits for the loader thread itself, without letting its report in.
     void joinLoader()
     {
-        if (m_dialog.m_pLoadThread) {
-            m_dialog.m_pLoadThread->Join();
+        if (ZT::Thread* thread = model().loader().thread()) {
+            thread->Join();
         }
     }
 
     // The first listing and the refresh, called directly.
     void loadChildren(TreeNode* node)
     {
-        m_dialog.takeLoadSnapshot();
-        m_dialog.loadChildren(node);
+        model().setFont(CFolvaneItem::rowFont());
+        model().loadChildren(node);
     }
-    void collapse(TreeNode* node) { m_dialog.collapseNode(node); }
-    bool needAsyncLoad(TreeNode* node) { return m_dialog.needAsyncLoad(node); }
+    void collapse(TreeNode* node) { model().collapseNode(node); }
+    bool needAsyncLoad(TreeNode* node) { return model().needAsyncLoad(node); }
     bool countLoadedItems(TreeRecord* record)
     {
-        m_dialog.m_nLoadedCount = 0;
-        return m_dialog.countLoadedItems(record);
+        model().resetLoadedCount();
+        return model().countLoadedItems(record);
     }
-    bool isListUnchanged(TreeNode* node) { return m_dialog.isListUnchanged(node); }
-    int childrenState(TreeNode* node) { return m_dialog.getChildrenState(node); }
-    bool allChildrenChecked(TreeNode* node) { return m_dialog.isAllChildrenChecked(node); }
-    bool noChildChecked(TreeNode* node) { return m_dialog.isNoChildChecked(node); }
-    TreeNode* lastVisibleChild(TreeNode* node) { return m_dialog.getLastVisibleChild(node); }
-    static TreeNode* firstVisibleChild(TreeNode* node) { return CFolvaneWidget::getFirstVisibleChild(node); }
+    bool isListUnchanged(TreeNode* node)
+    {
+        return CFolderLoadJob::isListUnchanged(node, model().rules().nShowFiles);
+    }
+    int childrenState(TreeNode* node) { return model().marks().getChildrenState(node); }
+    bool allChildrenChecked(TreeNode* node) { return model().marks().isAllChildrenChecked(node); }
+    bool noChildChecked(TreeNode* node) { return model().marks().isNoChildChecked(node); }
+    TreeNode* lastVisibleChild(TreeNode* node) { return model().getLastVisibleChild(node); }
+    static TreeNode* firstVisibleChild(TreeNode* node)
+    {
+        return CFolderTreeModel::getFirstVisibleChild(node);
+    }
     static bool hasChildRecordPath(const QString& path, TreeNode* node)
     {
-        return CFolvaneWidget::hasChildRecordPath(path, node);
+        return CFolderTreeModel::hasChildRecordPath(path, node);
     }
-    int maxRowWidth() { return m_dialog.getMaxRowWidth(); }
-    void loadRootFolderAt(const QString& path) { m_dialog.loadRootFolderAt(path); }
+    int maxRowWidth() { return model().getMaxRowWidth(); }
+    void loadRootFolderAt(const QString& path) { model().loadRootFolderAt(path); }
 
-    void requestStop() { m_dialog.m_bStopRequested = true; }
-    bool stopRequested() const { return m_dialog.stopRequested(); }
-    void setEntryCount(int count) { m_dialog.m_nEntryCount = count; }
-    void setShowHiddenFlag(bool show) { m_dialog.m_bShowHidden = show; }
+    void requestStop() { model().requestStop(); }
+    bool stopRequested() const { return model().stopRequested(); }
+    void setEntryCount(int count) { model().setEntryCount(count); }
+    void setShowHiddenFlag(bool show) { model().setShowHiddenFlag(show); }
 
-    TreeNode* root() const { return m_dialog.m_pRootNode.get(); }
-    const std::vector<TreeNode*>& rows() const { return m_dialog.m_vecVisibleNodes; }
+    CFolderTreeModel& model() const { return *m_dialog.m_pModel; }
+    TreeNode* root() const { return model().root(); }
+    const std::vector<TreeNode*>& rows() const { return model().rows(); }
     int contentHeight() const { return m_dialog.m_nContentHeight; }
     int rowOf(const QString& path) const
     {
-        for (std::size_t i = 0; i < m_dialog.m_vecVisibleNodes.size(); ++i) {
-            if (m_dialog.m_vecVisibleNodes[i]->strPath == path) {
+        for (std::size_t i = 0; i < rows().size(); ++i) {
+            if (rows()[i]->strPath == path) {
                 return static_cast<int>(i);
             }
         }
@@ -108,16 +116,16 @@ public:
     TreeNode* rowNode(const QString& path) const
     {
         const int row = rowOf(path);
-        return row < 0 ? nullptr : m_dialog.m_vecVisibleNodes[static_cast<std::size_t>(row)];
+        return row < 0 ? nullptr : rows()[static_cast<std::size_t>(row)];
     }
 
-    bool loading() const { return m_dialog.m_bLoading; }
-    TreeNode* loadingNode() const { return m_dialog.m_pLoadingNode; }
+    bool loading() const { return model().loading(); }
+    TreeNode* loadingNode() const { return model().loadingNode(); }
     int loadingItemIndex() const { return m_dialog.m_nLoadingItemIndex; }
-    ZT::Thread* loadThread() const { return m_dialog.m_pLoadThread.get(); }
-    int entryCount() const { return m_dialog.m_nEntryCount; }
-    bool showHiddenFlag() const { return m_dialog.m_bShowHidden; }
-    QStringList rootPaths() const { return m_dialog.m_listRootPaths; }
+    ZT::Thread* loadThread() const { return model().loader().thread(); }
+    int entryCount() const { return model().entryCount(); }
+    bool showHiddenFlag() const { return model().rules().bShowHidden; }
+    QStringList rootPaths() const { return model().rootLists().listRootPaths; }
     const std::vector<CFolvaneItem*>& items() const { return m_dialog.m_vecItems; }
     COperBar* operBar() const { return m_dialog.m_pOperBar; }
     CTitleBar* titleBar() const { return m_dialog.m_pTitleBar; }

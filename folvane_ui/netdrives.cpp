@@ -1,6 +1,7 @@
 // Mapped network drives: read from every loaded user profile in the registry,
 // kept when their share can be reached, labelled as Explorer labels them.
-#include "folvane_ui/cfolvanewidget.h"
+#include "folvane_ui/netdrives.h"
+
 #include "platform/shellnamespace.h"
 
 namespace {
@@ -27,8 +28,9 @@ bool isDriveLetter(const QString& name)
 
 } // namespace
 
-long CFolvaneWidget::enumRegSubKeys(platform::RegRoot root, const QString& subKey,
-                                    std::vector<QString>* names)
+namespace folvane {
+
+long enumRegSubKeys(platform::RegRoot root, const QString& subKey, std::vector<QString>* names)
 {
     names->clear();
     platform::RegKey key;
@@ -48,7 +50,7 @@ long CFolvaneWidget::enumRegSubKeys(platform::RegRoot root, const QString& subKe
     return status;
 }
 
-bool CFolvaneWidget::readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives)
+bool readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives)
 {
     std::vector<QString> profiles;
     enumRegSubKeys(platform::RegRoot::Users, QString(), &profiles);
@@ -97,7 +99,7 @@ bool CFolvaneWidget::readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives
     return !drives->empty();
 }
 
-QString CFolvaneWidget::getDriveLabel(const QString& remotePath)
+QString getDriveLabel(const QString& remotePath)
 {
     QString name = remotePath;
     name.replace(QLatin1Char('\\'), QLatin1Char('#'));
@@ -117,7 +119,7 @@ QString CFolvaneWidget::getDriveLabel(const QString& remotePath)
     return label;
 }
 
-bool CFolvaneWidget::getNetDrives(std::vector<NetDriveInfo>* drives)
+bool getNetDrives(std::vector<NetDriveInfo>* drives)
 {
     readNetDrivesFromRegistry(drives);
     for (NetDriveInfo& drive : *drives) {
@@ -137,3 +139,5 @@ bool CFolvaneWidget::getNetDrives(std::vector<NetDriveInfo>* drives)
     }
     return !drives->empty();
 }
+
+} // namespace folvane

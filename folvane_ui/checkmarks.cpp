@@ -1,33 +1,13 @@
-// Check marks: what a click does to the row, its shown descendants and its
-// ancestors; how a folder's mark follows from its children; and the result
-// that OK collects from the lasting records.
+#include "folvane_ui/checkmarks.h"
+
 #include "folvane_ui/cfolvaneinterface.h"
-#include "folvane_ui/cfolvanewidget.h"
 
-namespace {
-
-enum ChildrenState
+bool CCheckMarks::validMode() const
 {
-    kAll = 0,
-    kNone = 1,
-    kMixed = 2
-};
-
-} // namespace
-
-void CFolvaneWidget::slt_setItemState(bool checked, int row)
-{
-    if (m_bLoading || row < 0 || row >= static_cast<int>(m_vecVisibleNodes.size())) {
-        return;
-    }
-    TreeNode* node = m_vecVisibleNodes[static_cast<std::size_t>(row)];
-    node->setMarks(checked, false);
-    setParentsCheck(node, checked);
-    setChildrenCheck(node, checked);
-    updateItems();
+    return m_rules.nCheckMode >= CHECK_FILE_ONLY && m_rules.nCheckMode <= CHECK_ALL;
 }
 
-void CFolvaneWidget::setChildrenCheck(TreeNode* node, bool checked)
+void CCheckMarks::setChildrenCheck(TreeNode* node, bool checked) const
 {
     if (!node->pChildren) {
         return;
@@ -40,32 +20,29 @@ void CFolvaneWidget::setChildrenCheck(TreeNode* node, bool checked)
     }
 }
 
-void CFolvaneWidget::setParentsCheck(TreeNode* node, bool checked)
+void CCheckMarks::setParentsCheck(TreeNode* node, bool checked) const
 {
     for (TreeNode* up = node->pParent; up != nullptr; up = up->pParent) {
         up->setMarks(false, checked ? true : hasCheckedChild(up));
     }
 }
 
-bool CFolvaneWidget::hasCheckedChild(TreeNode* node)
+bool CCheckMarks::hasCheckedChild(const TreeNode* node) const
 {
     if (!node->pChildren) {
         return false;
     }
     for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
-        if (child->bHidden && !m_bShowHidden) {
-            continue;
-        }
-        if (child->bChecked || child->bPartial) {
+        if (m_rules.shows(child->bHidden) && (child->bChecked || child->bPartial)) {
             return true;
         }
     }
     return false;
 }
 
-bool CFolvaneWidget::countsForMode(const TreeNode* child) const
+bool CCheckMarks::countsForMode(const TreeNode* child) const
 {
-    switch (m_nCheckMode) {
+    switch (m_rules.nCheckMode) {
     case CHECK_FILE_ONLY:
         // A marked folder stands for the marked files below it, which OK collects.
         return child->eType == NODE_FILE || child->eType == NODE_DIR;
@@ -76,16 +53,15 @@ bool CFolvaneWidget::countsForMode(const TreeNode* child) const
     }
 }
 
-int CFolvaneWidget::getChildrenState(TreeNode* node)
+int CCheckMarks::getChildrenState(const TreeNode* node) const
 {
-    if (!node->pChildren || node->pChildren->empty() || m_nCheckMode < CHECK_FILE_ONLY ||
-        m_nCheckMode > CHECK_ALL) {
+    if (!node->pChildren || node->pChildren->empty() || !validMode()) {
         return kMixed;
     }
     bool none = true;
     bool all = true;
     for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
-        if (child->bHidden && !m_bShowHidden) {
+        if (!m_rules.shows(child->bHidden)) {
             continue;
         }
         if ((child->bChecked || child->bPartial) && countsForMode(child.get())) {
@@ -104,11 +80,9 @@ int CFolvaneWidget::getChildrenState(TreeNode* node)
     return kMixed;
 }
 
-void CFolvaneWidget::updateNodeState(TreeNode* node)
+void CCheckMarks::updateNodeState(TreeNode* node) const
 {
-    if (node == nullptr) {
-        return;
-    }
+    Q_ASSERT(node != nullptr);
     switch (getChildrenState(node)) {
     case kAll:
         node->setMarks(node->bChecked, !node->bChecked);
@@ -122,7 +96,7 @@ void CFolvaneWidget::updateNodeState(TreeNode* node)
     }
 }
 
-void CFolvaneWidget::updateParentsState(TreeNode* node)
+void CCheckMarks::updateParentsState(TreeNode* node) const
 {
     for (TreeNode* up = node; up != nullptr; up = up->pParent) {
         switch (getChildrenState(up)) {
@@ -139,7 +113,7 @@ void CFolvaneWidget::updateParentsState(TreeNode* node)
     }
 }
 
-void CFolvaneWidget::updateSubtreeState(TreeNode* node)
+void CCheckMarks::updateSubtreeState(TreeNode* node) const
 {
     if (!node->pChildren) {
         return;
@@ -164,13 +138,13 @@ void CFolvaneWidget::updateSubtreeState(TreeNode* node)
     }
 }
 
-bool CFolvaneWidget::isAllChildrenChecked(TreeNode* node)
+bool CCheckMarks::isAllChildrenChecked(const TreeNode* node) const
 {
-    if (!node->pChildren || m_nCheckMode < CHECK_FILE_ONLY || m_nCheckMode > CHECK_ALL) {
+    if (!node->pChildren || !validMode()) {
         return true;
     }
     for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
-        if ((child->bHidden && !m_bShowHidden) || !countsForMode(child.get())) {
+        if (!m_rules.shows(child->bHidden) || !countsForMode(child.get())) {
             continue;
         }
         if (!(child->bChecked && !child->bPartial)) {
@@ -180,13 +154,13 @@ bool CFolvaneWidget::isAllChildrenChecked(TreeNode* node)
     return true;
 }
 
-bool CFolvaneWidget::isNoChildChecked(TreeNode* node)
+bool CCheckMarks::isNoChildChecked(const TreeNode* node) const
 {
-    if (!node->pChildren || m_nCheckMode < CHECK_FILE_ONLY || m_nCheckMode > CHECK_ALL) {
+    if (!node->pChildren || !validMode()) {
         return true;
     }
     for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
-        if ((child->bHidden && !m_bShowHidden) || !countsForMode(child.get())) {
+        if (!m_rules.shows(child->bHidden) || !countsForMode(child.get())) {
             continue;
         }
         if (child->bChecked && !child->bPartial) {
@@ -196,95 +170,55 @@ bool CFolvaneWidget::isNoChildChecked(TreeNode* node)
     return true;
 }
 
-void CFolvaneWidget::slt_getCheckPath()
-{
-    // The loader thread may still be writing records.
-    if (m_bLoading) {
-        return;
-    }
-    if (m_nMultiSelect == 0) {
-        // Computer itself is no path a host could use.
-        const bool isComputer = m_pRootNode && m_strSinglePath == m_pRootNode->strPath;
-        if (!m_strSinglePath.isEmpty() && !isComputer) {
-            m_listResult.append(m_strSinglePath);
-        }
-    } else if (m_pRootNode && m_pRootNode->pRecord != nullptr &&
-               (m_pRootNode->bChecked || m_pRootNode->bPartial)) {
-        // An unchecked, not partial Computer stands for nothing marked, whatever old records say.
-        TreeRecord* root = m_pRootNode->pRecord;
-        const bool wholeComputer = m_pRootNode->bChecked && !m_pRootNode->bPartial;
-        switch (m_nCheckMode) {
-        case CHECK_ALL:
-        case CHECK_DIR_ONLY:
-            if (wholeComputer) {
-                if (root->pChildren) {
-                    for (const std::unique_ptr<TreeRecord>& entry : *root->pChildren) {
-                        m_listResult.append(entry->strPath);
-                    }
-                }
-            } else if (m_nCheckMode == CHECK_ALL) {
-                collectCheckedPaths(root);
-            } else {
-                collectCheckedDirs(root);
-            }
-            break;
-        default:
-            collectCheckedFiles(root);
-            break;
-        }
-    }
-    accept();
-}
-
-void CFolvaneWidget::collectCheckedPaths(TreeRecord* record)
+void CCheckMarks::collectCheckedPaths(const TreeRecord* record, QStringList* out) const
 {
     if (record == nullptr || !record->pChildren) {
         return;
     }
     for (const std::unique_ptr<TreeRecord>& child : *record->pChildren) {
-        if (child->bHidden && !m_bShowHidden) {
+        if (!m_rules.shows(child->bHidden)) {
             continue;
         }
         if (child->bChecked) {
-            m_listResult.append(child->strPath);
+            out->append(child->strPath);
         } else if (child->bPartial) {
-            collectCheckedPaths(child.get());
+            collectCheckedPaths(child.get(), out);
         }
     }
 }
 
-void CFolvaneWidget::collectCheckedDirs(TreeRecord* record)
+void CCheckMarks::collectCheckedDirs(const TreeRecord* record, QStringList* out) const
 {
     if (record == nullptr || !record->pChildren) {
         return;
     }
     for (const std::unique_ptr<TreeRecord>& child : *record->pChildren) {
-        if ((child->bHidden && !m_bShowHidden) || child->eType == NODE_FILE) {
+        if (!m_rules.shows(child->bHidden) || child->eType == NODE_FILE) {
             continue;
         }
         if (child->bChecked) {
-            m_listResult.append(child->strPath);
+            out->append(child->strPath);
         } else if (child->bPartial) {
-            collectCheckedDirs(child.get());
+            collectCheckedDirs(child.get(), out);
         }
     }
 }
 
-void CFolvaneWidget::collectCheckedFiles(TreeRecord* record)
+void CCheckMarks::collectCheckedFiles(const TreeRecord* record, QStringList* out) const
 {
     if (record == nullptr || !record->pChildren) {
         return;
     }
     for (const std::unique_ptr<TreeRecord>& child : *record->pChildren) {
-        if (child->bHidden && !m_bShowHidden) {
+        if (!m_rules.shows(child->bHidden)) {
             continue;
         }
         if (child->eType == NODE_FILE) {
             if (child->bChecked) {
-                m_listResult.append(child->strPath);
+                out->append(child->strPath);
             }
         } else if (child->eType == NODE_DIR && (child->bChecked || child->bPartial)) {
-            collectCheckedFiles(child.get());
+            collectCheckedFiles(child.get(), out);
         }
     }
 }

@@ -1,0 +1,441 @@
+// Listing a folder the first time, and rebuilding a listed folder's children
+// from its records, merged with a fresh listing when it changed on disk, so
+// that marks and expansions survive. Runs on the job's own copy of the folder
+// node and record (see folderloadjob.h); nothing here reaches the live tree.
+#include "folvane_ui/folderloadjob.h"
+
+#include <QHash>
+#include <algorithm>
+#include <utility>
+
+#include "folvane_ui/checkmarks.h"
+#include "folvane_ui/folvanelisting.h"
+
+namespace {
+
+// While a folder is not partial its mark is the whole truth about its
+// children; a partial folder's children keep their own.
+void takeMarks(TreeNode* child, const TreeNode* folder)
+{
+    if (!folder->bPartial) {
+        child->setMarks(folder->bChecked, false);
+    } else if (child->pRecord != nullptr) {
+        child->bChecked = child->pRecord->bChecked;
+        child->bPartial = child->pRecord->bPartial;
+    }
+}
+
+bool isFolderLike(ENUM_NODE_TYPE type)
+{
+    return type == NODE_DIR || type == NODE_EMPTY_DIR || type == NODE_NET_DRIVE;
+}
+
+} // namespace
+
+CFolderLoadJob::CFolderLoadJob(TreeNode* live, Inputs inputs)
+    : m_pTarget(live), m_in(std::move(inputs)), m_bRefresh(live->bLoaded)
+{
+    Q_ASSERT(m_in.pStop != nullptr);
+    m_node.nDepth = live->nDepth;
+    m_node.strName = live->strName;
+    m_node.strPath = live->strPath;
+    m_node.bExpanded = live->bExpanded;
+    m_node.bChecked = live->bChecked;
+    m_node.bLoaded = live->bLoaded;
+    m_node.bHidden = live->bHidden;
+    m_node.eType = live->eType;
+    m_node.nIconKind = live->nIconKind;
+    m_node.bPartial = live->bPartial;
+    m_node.nRowWidth = live->nRowWidth;
+    if (TreeRecord* record = live->pRecord) {
+        m_record.strName = record->strName;
+        m_record.strPath = record->strPath;
+        m_record.bChecked = record->bChecked;
+        m_record.bExpanded = record->bExpanded;
+        m_record.bPartial = record->bPartial;
+        m_record.bHidden = record->bHidden;
+        m_record.bLoaded = record->bLoaded;
+        m_record.eType = record->eType;
+        if (m_bRefresh) {
+            // A refresh works on the records below the folder: they go with the job.
+            m_record.pEntries = std::move(record->pEntries);
+            m_record.pChildren = std::move(record->pChildren);
+        }
+        m_node.pRecord = &m_record;
+    }
+    if (m_bRefresh) {
+        // A refresh frees the old child nodes before it makes new ones.
+        live->pChildren.reset();
+    }
+}
+
+void CFolderLoadJob::run()
+{
+    if (m_bRefresh) {
+        refreshInto(&m_node, &m_rows);
+    } else {
+        loadChildren(&m_node);
+    }
+}
+
+void CFolderLoadJob::spliceInto(TreeNode* live, RootLists* roots)
+{
+    Q_ASSERT(live == m_pTarget);
+    if (m_node.pOwnedRecord) {
+        // The folder had no record: the listing made one.
+        Q_ASSERT(live->pRecord == nullptr);
+        live->pOwnedRecord = std::move(m_node.pOwnedRecord);
+        live->pRecord = live->pOwnedRecord.get();
+    } else if (TreeRecord* record = live->pRecord) {
+        if (m_bRefresh) {
+            record->eType = m_record.eType;
+            record->pEntries = std::move(m_record.pEntries);
+            record->pChildren = std::move(m_record.pChildren);
+        } else if (m_bListed) {
+            record->pEntries = std::move(m_record.pEntries);
+            if (m_node.pChildren) {
+                record->pChildren = std::move(m_record.pChildren);
+            }
+        }
+    }
+    if (m_bRefresh) {
+        live->eType = m_node.eType;
+        live->setMarks(m_node.bChecked, m_node.bPartial);
+        if (m_node.nIconKind == 0) {
+            *roots = m_in.roots;
+        }
+    }
+    if (replacesRows()) {
+        live->pChildren = std::move(m_node.pChildren);
+        if (live->pChildren) {
+            for (const std::unique_ptr<TreeNode>& child : *live->pChildren) {
+                child->pParent = live;
+            }
+        }
+    }
+}
+
+void CFolderLoadJob::loadChildren(TreeNode* node)
+{
+    QFileInfoList listing;
+    if (!folvane::listFolder(node->strPath, m_in.rules.nShowFiles, &listing)) {
+        return;
+    }
+    m_bListed = true;
+    TreeRecord* record = node->pRecord;
+    if (record == nullptr) {
+        node->pOwnedRecord = node->makeRecord();
+        record = node->pOwnedRecord.get();
+        record->bExpanded = node->bExpanded;
+    }
+    record->pEntries = std::make_unique<QFileInfoList>(std::move(listing));
+    if (folvane::holdsNothing(*record->pEntries)) {
+        record->pEntries.reset();
+        return;
+    }
+    node->pChildren = std::make_unique<TreeNodeList>();
+    record->pChildren = std::make_unique<TreeRecordList>();
+
+    // Descending names, each child to the front: the lists end in ascending order.
+    for (const QFileInfo& entry : *record->pEntries) {
+        if (stopRequested()) {
+            break;
+        }
+        const QString name = entry.fileName();
+        if (folvane::isDotOrDotDot(name)) {
+            continue;
+        }
+        bool skip = false;
+        const ENUM_NODE_TYPE type =
+            folvane::classifyEntry(entry, folvane::EntryPass::FirstListing, m_in.rules, &skip);
+        if (skip) {
+            continue;
+        }
+        std::unique_ptr<TreeNode> child = TreeNode::make(node, name, entry.filePath(), type);
+        child->bChecked = node->bChecked;
+        child->bHidden = entry.isHidden();
+        child->nRowWidth = m_in.measure.widthOf(child.get());
+        auto childRecord = child->makeRecord();
+        if (m_in.rules.shows(child->bHidden)) {
+            m_rows.push_back(child.get());
+        }
+        node->pChildren->push_front(std::move(child));
+        record->pChildren->push_front(std::move(childRecord));
+    }
+    std::reverse(m_rows.begin(), m_rows.end());
+}
+
+void CFolderLoadJob::refreshInto(TreeNode* node, std::vector<TreeNode*>* rows)
+{
+    node->pChildren.reset();
+    // Closing: every level returns at once, and what was built so far stays.
+    if (stopRequested()) {
+        return;
+    }
+    if (node->nIconKind == 0) {
+        refreshRootInto(node, rows);
+    } else if (node->pRecord == nullptr) {
+        return;
+    } else if (isListUnchanged(node, m_in.rules.nShowFiles)) {
+        refreshUnchangedInto(node, rows);
+    } else {
+        refreshChangedInto(node, rows);
+    }
+}
+
+bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
+{
+    const TreeRecord* record = node->pRecord;
+    if (record == nullptr || !record->pEntries) {
+        return false;
+    }
+    QFileInfoList fresh;
+    if (!folvane::listFolder(node->strPath, showFiles, &fresh)) {
+        return false;
+    }
+    const QFileInfoList& cached = *record->pEntries;
+    if (fresh.size() != cached.size()) {
+        return false;
+    }
+    for (int i = 0; i < fresh.size(); ++i) {
+        if (fresh.at(i).filePath() != cached.at(i).filePath()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<TreeNode> CFolderLoadJob::nodeFromRecord(TreeRecord* record, TreeNode* parent) const
+{
+    std::unique_ptr<TreeNode> node = TreeNode::fromRecord(record, parent);
+    node->nRowWidth = m_in.measure.widthOf(node.get());
+    return node;
+}
+
+void CFolderLoadJob::placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>* rows)
+{
+    if (!m_in.rules.bShowHidden) {
+        child->bHidden = QFileInfo(child->strPath).isHidden();
+        child->pRecord->bHidden = child->bHidden;
+        if (child->bHidden) {
+            return;
+        }
+    }
+    rows->push_back(child);
+    // Its subtree follows its row.
+    if (child->bExpanded && child->pRecord->eType == NODE_DIR) {
+        refreshInto(child, rows);
+    }
+}
+
+void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, std::vector<TreeNode*>* rows)
+{
+    node->pChildren = std::make_unique<TreeNodeList>();
+    TreeRecord* record = node->pRecord;
+    bool stopped = false;
+    if (record->pChildren) {
+        TreeRecordList& records = *record->pChildren;
+        for (auto it = records.end(); it != records.begin();) {
+            if (stopRequested()) {
+                stopped = true;
+                break;
+            }
+            --it;
+            TreeRecord* r = it->get();
+            if (!QFileInfo::exists(r->strPath)) {
+                it = records.erase(it);
+                continue;
+            }
+            if (r->eType == NODE_FILE && !m_in.rules.passesSuffixFilter(QFileInfo(r->strPath))) {
+                continue;
+            }
+            std::unique_ptr<TreeNode> child = nodeFromRecord(r, node);
+            takeMarks(child.get(), node);
+            if (isFolderLike(r->eType)) {
+                // A kept record: only whether it is empty is looked at again.
+                r->eType = folvane::folderType(r->strPath, m_in.rules);
+                child->eType = r->eType;
+            }
+            node->pChildren->push_front(std::move(child));
+        }
+    }
+    for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
+        placeRefreshedChild(child.get(), rows);
+    }
+    if (!stopped) {
+        CCheckMarks(m_in.rules).updateNodeState(node);
+    }
+}
+
+void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* rows)
+{
+    TreeRecord* record = node->pRecord;
+    record->pEntries.reset();
+    QFileInfoList listing;
+    if (!folvane::listFolder(node->strPath, m_in.rules.nShowFiles, &listing)) {
+        return; // gone: it stays expanded without children
+    }
+    record->pEntries = std::make_unique<QFileInfoList>(std::move(listing));
+    if (folvane::holdsNothing(*record->pEntries)) {
+        record->freeChildren();
+        node->eType = NODE_EMPTY_DIR;
+        record->eType = NODE_EMPTY_DIR;
+        return;
+    }
+    node->pChildren = std::make_unique<TreeNodeList>();
+    if (!record->pChildren) {
+        record->pChildren = std::make_unique<TreeRecordList>();
+    }
+
+    // The listing descends; the records ascend by path, so they are walked from the end.
+    // Everything from the cursor on has been matched or made.
+    TreeRecordList& records = *record->pChildren;
+    auto cursor = records.end();
+    std::vector<std::pair<TreeNode*, bool>> made; // node, new entry; in descending order
+    bool stopped = false;
+    for (const QFileInfo& entry : *record->pEntries) {
+        if (stopRequested()) {
+            stopped = true;
+            break;
+        }
+        if (folvane::isDotOrDotDot(entry.fileName()) ||
+            (entry.isFile() && !m_in.rules.passesSuffixFilter(entry))) {
+            continue;
+        }
+        const QString path = entry.filePath();
+        for (;;) {
+            if (cursor != records.begin()) {
+                TreeRecord* before = std::prev(cursor)->get();
+                const int order = QString::compare(before->strPath, path, Qt::CaseSensitive);
+                if (order == 0) {
+                    std::unique_ptr<TreeNode> child = nodeFromRecord(before, node);
+                    takeMarks(child.get(), node);
+                    made.emplace_back(child.get(), false);
+                    node->pChildren->push_front(std::move(child));
+                    --cursor;
+                    break;
+                }
+                if (order > 0) {
+                    records.erase(std::prev(cursor)); // its entry has vanished
+                    continue;
+                }
+            }
+            // A new entry, directly before the cursor.
+            bool skip = false;
+            const ENUM_NODE_TYPE type =
+                folvane::classifyEntry(entry, folvane::EntryPass::Refresh, m_in.rules, &skip);
+            Q_ASSERT(!skip); // a refresh keeps every entry
+            std::unique_ptr<TreeNode> child = TreeNode::make(node, entry.fileName(), path, type);
+            child->bHidden = entry.isHidden();
+            child->nRowWidth = m_in.measure.widthOf(child.get());
+            auto childRecord = child->makeRecord();
+            if (!node->bPartial) {
+                child->setMarks(node->bChecked, false);
+            }
+            cursor = records.insert(cursor, std::move(childRecord));
+            made.emplace_back(child.get(), true);
+            node->pChildren->push_front(std::move(child));
+            break;
+        }
+    }
+    if (!stopped) {
+        records.erase(records.begin(), cursor); // their entries have vanished
+    }
+
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        TreeNode* child = it->first;
+        if (!it->second) {
+            placeRefreshedChild(child, rows);
+        } else if (m_in.rules.shows(child->bHidden)) {
+            rows->push_back(child);
+        }
+    }
+    if (!stopped) {
+        CCheckMarks(m_in.rules).updateNodeState(node);
+    }
+}
+
+void CFolderLoadJob::refreshRootInto(TreeNode* root, std::vector<TreeNode*>* rows)
+{
+    const bool unchanged = folvane::rebuildRootLists(&m_in.roots, m_in.strDesktopName);
+    root->pChildren = std::make_unique<TreeNodeList>();
+    TreeRecord* rootRecord = root->pRecord;
+    if (rootRecord == nullptr) {
+        return;
+    }
+    if (!rootRecord->pChildren) {
+        rootRecord->pChildren = std::make_unique<TreeRecordList>();
+    }
+    TreeRecordList& records = *rootRecord->pChildren;
+
+    const auto place = [&](TreeRecord* r) {
+        std::unique_ptr<TreeNode> child = nodeFromRecord(r, root);
+        child->bHidden = false;
+        takeMarks(child.get(), root);
+        TreeNode* raw = child.get();
+        root->pChildren->push_back(std::move(child));
+        rows->push_back(raw);
+        if (raw->bExpanded && r->eType == NODE_DIR) {
+            refreshInto(raw, rows);
+        }
+    };
+
+    if (unchanged) {
+        for (const std::unique_ptr<TreeRecord>& r : records) {
+            if (stopRequested()) {
+                return;
+            }
+            place(r.get());
+        }
+        return;
+    }
+
+    // The root level is in the shell's order, not sorted: records are matched by path.
+    const QStringList& paths = m_in.roots.listRootPaths;
+    const QStringList& names = m_in.roots.listRootNames;
+    QHash<QString, TreeRecordList::iterator> byPath;
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        if (!byPath.contains((*it)->strPath)) {
+            byPath.insert((*it)->strPath, it);
+        }
+    }
+    TreeRecordList fresh;
+    for (int i = 0; i < paths.size(); ++i) {
+        if (stopRequested()) {
+            break;
+        }
+        const QString& path = paths.at(i);
+        const auto found = byPath.find(path);
+        if (found != byPath.end()) {
+            const TreeRecordList::iterator it = found.value();
+            byPath.erase(found);
+            fresh.splice(fresh.end(), records, it);
+            place(it->get());
+            continue;
+        }
+        const QString name = i < names.size() ? names.at(i) : QString();
+        std::unique_ptr<TreeNode> child;
+        if (m_in.roots.listNetDrivePaths.contains(path)) {
+            child = TreeNode::make(root, name, path, NODE_NET_DRIVE);
+        } else {
+            const QFileInfo info(path);
+            bool skip = false;
+            child =
+                TreeNode::make(root, name, info.filePath(),
+                               folvane::classifyEntry(info, folvane::EntryPass::Refresh, m_in.rules, &skip));
+        }
+        child->nRowWidth = m_in.measure.widthOf(child.get());
+        auto childRecord = child->makeRecord();
+        if (!root->bPartial) {
+            child->setMarks(root->bChecked, false);
+        }
+        fresh.push_back(std::move(childRecord));
+        rows->push_back(child.get());
+        root->pChildren->push_back(std::move(child));
+    }
+    if (stopRequested()) {
+        // Closing: nothing may be lost on the way out.
+        fresh.splice(fresh.end(), records);
+    }
+    records.swap(fresh); // what was not matched has vanished
+}

@@ -1,0 +1,74 @@
+#pragma once
+// One load of one folder, on data of its own: the folder's first listing, or
+// the refresh of a listed folder from its records. A job is made on the GUI
+// thread from the live folder node, runs on whichever thread it is given to,
+// and is spliced back into the live tree on the GUI thread. While it runs it
+// shares nothing with the live tree but its stop flag.
+#include <QFileInfoList>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "folvane_ui/listingrules.h"
+#include "folvane_ui/rootlevel.h"
+#include "folvane_ui/rowmeasure.h"
+#include "folvane_ui/treenode.h"
+
+class CFolderLoadJob
+{
+public:
+    // What a load takes with it besides the folder.
+    struct Inputs
+    {
+        ListingRules rules;
+        CRowMeasure measure; // a font of its own
+        QString strDesktopName;
+        RootLists roots; // read and rebuilt by the refresh of Computer
+        const std::atomic<bool>* pStop = nullptr;
+    };
+
+    // Takes the folder's fields, and for a refresh its record subtree, off the
+    // live node; a refresh also drops the live node's children and their rows
+    // must be gone already. GUI thread.
+    CFolderLoadJob(TreeNode* live, Inputs inputs);
+    CFolderLoadJob(const CFolderLoadJob&) = delete;
+    CFolderLoadJob& operator=(const CFolderLoadJob&) = delete;
+
+    // Lists or refreshes the folder; once, on any one thread.
+    void run();
+
+    // GUI thread, after run (or instead of it): gives the live node what the load
+    // made and kept. The rows below the live node's row must have been removed
+    // when replacesRows() says so.
+    void spliceInto(TreeNode* live, RootLists* roots);
+
+    TreeNode* target() const { return m_pTarget; }
+    const QString& folderName() const { return m_node.strName; }
+    bool isRefresh() const { return m_bRefresh; }
+    // The live node's shown subtree is replaced by rows().
+    bool replacesRows() const { return m_bRefresh || m_node.pChildren != nullptr; }
+    // The rows of what the load placed, in display order; valid after the splice too.
+    const std::vector<TreeNode*>& rows() const { return m_rows; }
+
+    // Whether a record's cached listing still names what the folder holds.
+    static bool isListUnchanged(const TreeNode* node, int showFiles);
+
+private:
+    bool stopRequested() const { return m_in.pStop != nullptr && m_in.pStop->load(); }
+    void loadChildren(TreeNode* node);
+    void refreshInto(TreeNode* node, std::vector<TreeNode*>* rows);
+    void refreshRootInto(TreeNode* root, std::vector<TreeNode*>* rows);
+    void refreshUnchangedInto(TreeNode* node, std::vector<TreeNode*>* rows);
+    void refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* rows);
+    std::unique_ptr<TreeNode> nodeFromRecord(TreeRecord* record, TreeNode* parent) const;
+    void placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>* rows);
+
+    TreeNode* m_pTarget; // the live node; never touched off the GUI thread
+    Inputs m_in;
+    bool m_bRefresh;
+    bool m_bListed = false; // a first listing that found its folder
+    TreeNode m_node;        // the job's own copy of the folder, without a parent
+    TreeRecord m_record;    // the job's own copy of the folder's record, when it has one
+    std::vector<TreeNode*> m_rows;
+};

@@ -1,0 +1,315 @@
+// The model's rows, and expanding and collapsing: the choice between listing
+// inline and on the loader thread, and the one place where a load's result
+// goes into the tree.
+#include "folvane_ui/foldertreemodel.h"
+
+#include <QDir>
+#include <algorithm>
+
+#include "folvane_ui/folvanelisting.h"
+#include "folvane_ui/pickergeometry.h"
+
+namespace {
+
+// More entries in the emptiness listing, or more loaded records, go to the loader thread.
+constexpr int kInlineLimit = 100;
+
+} // namespace
+
+CFolderTreeModel::CFolderTreeModel(std::function<void()> loadFinished) : m_loader(std::move(loadFinished)) {}
+
+CFolderTreeModel::~CFolderTreeModel()
+{
+    // The loader thread ends before the tree it was taken from goes.
+    m_loader.stop();
+}
+
+void CFolderTreeModel::setModes(int multiSelect, int checkMode)
+{
+    m_rules.nMultiSelect = multiSelect;
+    m_rules.nCheckMode = checkMode;
+    m_measure.setModes(multiSelect, checkMode);
+}
+
+void CFolderTreeModel::setSuffixFilter(const QStringList& suffixes)
+{
+    m_rules.bSuffixFilter = true;
+    m_rules.listSuffixFilter = suffixes;
+}
+
+TreeNode* CFolderTreeModel::rowNode(int row) const
+{
+    Q_ASSERT(row >= 0 && row < rowCount());
+    return m_vecVisibleNodes[static_cast<std::size_t>(row)];
+}
+
+int CFolderTreeModel::getMaxRowWidth() const
+{
+    int widest = folvane::kRowWidth;
+    for (const TreeNode* node : m_vecVisibleNodes) {
+        widest = std::max(widest, node->nRowWidth);
+    }
+    return widest;
+}
+
+bool CFolderTreeModel::isDirEmpty(const QString& path, int showFiles)
+{
+    return folvane::isDirEmpty(path, showFiles, m_rules, &m_nEntryCount);
+}
+
+CFolderTreeModel::Expansion CFolderTreeModel::openOrClose(int row, bool open)
+{
+    // The dialog's rows are disabled while the loader thread lists.
+    Q_ASSERT(!loading());
+    TreeNode* node = rowNode(row);
+    // Only an opening needs the test (and the entry count it leaves).
+    if (open && isDirEmpty(node->strPath, m_rules.nShowFiles) && node->nIconKind != 0) {
+        node->eType = NODE_EMPTY_DIR;
+        return Expansion::Empty;
+    }
+    node->bExpanded = open;
+    if (node->pRecord != nullptr) {
+        node->pRecord->bExpanded = open;
+    }
+    if (!open) {
+        collapseNode(node);
+        return Expansion::Done;
+    }
+    m_nLoadedCount = 0;
+    if (!needAsyncLoad(node)) {
+        loadChildren(node);
+        setLoaded(node);
+        return Expansion::Done;
+    }
+    m_pLoadingNode = node;
+    std::unique_ptr<CFolderLoadJob> unstarted = m_loader.start(makeJob(node));
+    if (unstarted) {
+        // Nothing was listed: what the job took goes back as it was.
+        unstarted->spliceInto(node, &m_roots);
+        m_pLoadingNode = nullptr;
+        return Expansion::NotStarted;
+    }
+    return Expansion::Background;
+}
+
+bool CFolderTreeModel::finishLoad()
+{
+    // A report that arrives after the host ended the load is stale.
+    if (!loading()) {
+        return false;
+    }
+    std::unique_ptr<CFolderLoadJob> job = m_loader.finish();
+    Q_ASSERT(job != nullptr && job->target() == m_pLoadingNode);
+    TreeNode* node = m_pLoadingNode;
+    m_pLoadingNode = nullptr;
+    splice(job.get());
+    setLoaded(node);
+    return true;
+}
+
+void CFolderTreeModel::stopLoad()
+{
+    std::unique_ptr<CFolderLoadJob> job = m_loader.stop();
+    if (loading()) {
+        // What the loader made before the stop stays; the folder is not loaded.
+        if (job) {
+            splice(job.get());
+        }
+        m_pLoadingNode = nullptr;
+    }
+}
+
+std::unique_ptr<CFolderLoadJob> CFolderTreeModel::makeJob(TreeNode* node)
+{
+    if (node->bLoaded) {
+        // A refresh replaces the node's children: every row that shows them goes first.
+        removeSubtreeRows(node);
+    }
+    CFolderLoadJob::Inputs inputs;
+    inputs.rules = m_rules;
+    inputs.measure = m_measure.detachedCopy();
+    inputs.strDesktopName = m_strDesktopName;
+    inputs.roots = m_roots;
+    inputs.pStop = m_loader.stopFlag();
+    return std::make_unique<CFolderLoadJob>(node, std::move(inputs));
+}
+
+void CFolderTreeModel::splice(CFolderLoadJob* job)
+{
+    TreeNode* node = job->target();
+    if (job->replacesRows() && !job->isRefresh()) {
+        // Whatever an interrupted earlier listing left goes first, with its rows.
+        removeSubtreeRows(node);
+    }
+    job->spliceInto(node, &m_roots);
+    insertRowsBelow(node, job->rows());
+    if (job->isRefresh()) {
+        marks().updateNodeState(m_pRootNode.get());
+    }
+}
+
+void CFolderTreeModel::setLoaded(TreeNode* node)
+{
+    node->bLoaded = true;
+    if (node->pRecord != nullptr) {
+        node->pRecord->bLoaded = true;
+    }
+    if (node->pParent != nullptr) {
+        marks().updateParentsState(node->pParent);
+    }
+}
+
+void CFolderTreeModel::loadChildren(TreeNode* node)
+{
+    Q_ASSERT(node != nullptr && !loading());
+    std::unique_ptr<CFolderLoadJob> job = makeJob(node);
+    job->run();
+    splice(job.get());
+}
+
+void CFolderTreeModel::insertRowsBelow(const TreeNode* node, const std::vector<TreeNode*>& rows)
+{
+    if (rows.empty()) {
+        return;
+    }
+    // Found once per listing; the rows then go in with one insertion.
+    const auto at = std::find(m_vecVisibleNodes.begin(), m_vecVisibleNodes.end(), node);
+    // Only a folder whose row was clicked is listed.
+    Q_ASSERT(at != m_vecVisibleNodes.end());
+    m_vecVisibleNodes.insert(at + 1, rows.begin(), rows.end());
+}
+
+void CFolderTreeModel::removeSubtreeRows(const TreeNode* node)
+{
+    const auto at = std::find(m_vecVisibleNodes.begin(), m_vecVisibleNodes.end(), node);
+    if (at != m_vecVisibleNodes.end()) {
+        // The shown subtree is the run of deeper rows right below the node's row.
+        auto end = at + 1;
+        while (end != m_vecVisibleNodes.end() && (*end)->nDepth > node->nDepth) {
+            ++end;
+        }
+        m_vecVisibleNodes.erase(at + 1, end);
+        return;
+    }
+    // The node has no row, so neither may anything below it.
+    const auto below = [node](const TreeNode* row) {
+        for (const TreeNode* up = row->pParent; up != nullptr; up = up->pParent) {
+            if (up == node) {
+                return true;
+            }
+        }
+        return false;
+    };
+    m_vecVisibleNodes.erase(std::remove_if(m_vecVisibleNodes.begin(), m_vecVisibleNodes.end(), below),
+                            m_vecVisibleNodes.end());
+}
+
+bool CFolderTreeModel::needAsyncLoad(TreeNode* node)
+{
+    if (node->strPath.contains(QLatin1String("tsclient"), Qt::CaseSensitive)) {
+        return true;
+    }
+    if (!node->bLoaded) {
+        return m_nEntryCount > kInlineLimit;
+    }
+    return countLoadedItems(node->pRecord);
+}
+
+bool CFolderTreeModel::countLoadedItems(TreeRecord* record)
+{
+    if (record == nullptr || !record->pChildren) {
+        return false;
+    }
+    for (const std::unique_ptr<TreeRecord>& child : *record->pChildren) {
+        if (++m_nLoadedCount > kInlineLimit) {
+            return true;
+        }
+        if (child->bExpanded && countLoadedItems(child.get())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CFolderTreeModel::collapseNode(TreeNode* node)
+{
+    if (!node->pChildren) {
+        return;
+    }
+    // Exactly the rows of its shown subtree go; its child nodes always go with them.
+    removeSubtreeRows(node);
+    freeNodeChildren(node);
+}
+
+TreeNode* CFolderTreeModel::getLastVisibleChild(TreeNode* node) const
+{
+    if (!node->pChildren) {
+        return nullptr;
+    }
+    if (m_rules.bShowHidden) {
+        for (;;) {
+            if (node->pChildren->empty()) {
+                return nullptr;
+            }
+            TreeNode* last = node->pChildren->back().get();
+            Q_ASSERT(last != nullptr);
+            if (last->eType == NODE_FILE || !last->pChildren) {
+                return last;
+            }
+            node = last;
+        }
+    }
+    for (;;) {
+        TreeNode* last = nullptr;
+        for (auto it = node->pChildren->rbegin(); it != node->pChildren->rend(); ++it) {
+            if (!(*it)->bHidden) {
+                last = it->get();
+                break;
+            }
+        }
+        if (last == nullptr) {
+            return nullptr;
+        }
+        if (last->eType == NODE_FILE || last->eType == NODE_EMPTY_DIR || last->eType == NODE_NET_DRIVE ||
+            (last->eType == NODE_DIR && !last->bExpanded)) {
+            return last;
+        }
+        if (!last->pChildren) {
+            return nullptr;
+        }
+        node = last;
+    }
+}
+
+void CFolderTreeModel::freeRecordChildren(TreeRecord* record)
+{
+    if (record != nullptr) {
+        record->freeChildren();
+    }
+}
+
+TreeNode* CFolderTreeModel::getFirstVisibleChild(TreeNode* node)
+{
+    if (node == nullptr || !node->pChildren) {
+        return nullptr;
+    }
+    for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
+        if (!child->bHidden) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+bool CFolderTreeModel::hasChildRecordPath(const QString& path, const TreeNode* node)
+{
+    if (node == nullptr || node->pRecord == nullptr || !node->pRecord->pChildren) {
+        return false;
+    }
+    for (const std::unique_ptr<TreeRecord>& child : *node->pRecord->pChildren) {
+        if (child->strPath == path) {
+            return true;
+        }
+    }
+    return false;
+}

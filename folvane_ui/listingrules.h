@@ -1,0 +1,53 @@
+#pragma once
+// What a listing shows, as one value a load can take with it: files or not,
+// the check mode, hidden items, the suffix filter. Also the emptiness test and
+// the one classifier of listed entries that every listing uses.
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include "folvane_ui/folvanetypes.h"
+
+struct ListingRules
+{
+    int nShowFiles = 1;
+    int nCheckMode = 2;
+    int nMultiSelect = 1;
+    bool bShowHidden = false;
+    bool bSuffixFilter = false;
+    QStringList listSuffixFilter;
+
+    bool passesSuffixFilter(const QFileInfo& entry) const
+    {
+        return !bSuffixFilter || listSuffixFilter.contains(entry.suffix(), Qt::CaseSensitive);
+    }
+    // A folder the picker can open, or a readable file that passes the suffix filter.
+    bool isListable(const QFileInfo& entry) const;
+    // A node or record with this hidden flag has a row.
+    bool shows(bool hidden) const { return bShowHidden || !hidden; }
+};
+
+namespace folvane {
+
+// Nothing listable in the folder (also a link or a missing folder). The entries
+// counted, exactly up to 101, go to entryCount when it is given.
+bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, int* entryCount = nullptr);
+
+// A folder's kind by the emptiness test.
+inline ENUM_NODE_TYPE folderType(const QString& path, const ListingRules& rules)
+{
+    return isDirEmpty(path, rules.nShowFiles, rules) ? NODE_EMPTY_DIR : NODE_DIR;
+}
+
+enum class EntryPass
+{
+    FirstListing, // only what the picker can open or read; anything else is skipped
+    Refresh       // what the disk says: a folder, a file, or unset for anything else
+};
+
+// The kind of a listed entry ("." and ".." never get here), or NODE_UNSET with
+// *skip set when the first listing leaves it out. A refresh keeps an entry that
+// has become unreadable, as its record may hold marks.
+ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip);
+
+} // namespace folvane
