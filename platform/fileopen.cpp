@@ -194,19 +194,31 @@ int FileSizeOf(int fd, std::uint64_t* size)
 int WriteAll(int fd, const void* bytes, std::size_t count)
 {
     const char* next = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t n = ::write(fd, next, count);
+    std::size_t stored = 0;
+    // A write that stopped part-way (a full disk) takes back what it stored: a torn
+    // line would shift every later UTF-16 line by a byte. The writer holds the
+    // file's exclusive lock, so the end of the file is its own.
+    const auto fail = [&](int err) {
+        if (stored > 0) {
+            const off_t end = ::lseek(fd, 0, SEEK_END);
+            if (end >= static_cast<off_t>(stored)) {
+                (void)::ftruncate(fd, end - static_cast<off_t>(stored));
+            }
+        }
+        return Report(ErrorFromErrno(err));
+    };
+    while (stored < count) {
+        const ssize_t n = ::write(fd, next + stored, count - stored);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return Report(ErrorFromErrno(errno));
+            return fail(errno);
         }
         if (n == 0) {
-            return Report(ErrorFromErrno(ENOSPC));
+            return fail(ENOSPC);
         }
-        next += n;
-        count -= static_cast<std::size_t>(n);
+        stored += static_cast<std::size_t>(n);
     }
     return 0;
 }

@@ -39,7 +39,8 @@ enum class AppendOpen
 int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd);
 // The size of the open file (fstat).
 int FileSizeOf(int fd, std::uint64_t* size);
-// Writes every byte, over partial writes and interruptions (28 on a full disk).
+// Writes every byte, over partial writes and interruptions, or none: a failure (28 on a
+// full disk) cuts the file back to where it stood. The caller holds the exclusive lock.
 int WriteAll(int fd, const void* bytes, std::size_t count);
 // Closes the descriptor; a failure (data the system could not store) is reported.
 int CloseFile(int fd);

@@ -81,6 +81,19 @@ TEST(LogFaults, AFullDiskIsReportedLineByLine)
                   for (const std::wstring& line : LogLines(DecodedFile(disk.dir().file("app.out")))) {
             found.insert(line);
                   }
+                  for (const std::wstring& line : found) {
+            if (!reported.count(line)) {
+                return "a line reported lost, or a torn piece of one, is in the file: " +
+                       platform::WideToUtf8(line.data(), line.size());
+            }
+                  }
+                  const std::wstring text = DecodedFile(disk.dir().file("app.out"));
+                  if (text.size() < 2 || text.compare(text.size() - 2, 2, L"\r\n") != 0) {
+            return "the file ends in a torn line";
+                  }
+                  if (ReadBytes(disk.dir().file("app.out")).size() % 2 != 0) {
+            return "the file holds an odd number of bytes: a torn UTF-16 line";
+                  }
                   for (const std::wstring& line : reported) {
             if (!found.count(line)) {
                 return "a line reported written is missing: " +
