@@ -1,5 +1,6 @@
 #include "foundation/file.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "platform/fileopen.h"
 #include "platform/fileops.h"
 #include "platform/lasterror.h"
+#include "platform/process.h"
 
 namespace ZT {
 
@@ -103,29 +105,67 @@ void File::WriteFromStart(const std::string& bytes, bool mark, ENUM_FILE_ENCODIN
     if (opened != 0) {
         ThrowOpenFailure(opened);
     }
+    WriteMarkedAndClose(fd, bytes, mark, code);
+}
+
+void File::WriteMarkedAndClose(int fd, const std::string& bytes, bool mark, ENUM_FILE_ENCODING code)
+{
     std::string marked;
     if (mark) {
         ByteCollector collector(&marked);
         BomEncoder writesTheMark(code, &collector);
     }
-    const std::string* all = &bytes;
-    if (!marked.empty()) {
-        marked += bytes;
-        all = &marked;
+    if (marked.empty()) {
+        WriteAndClose(fd, bytes);
+        return;
     }
-    WriteAndClose(fd, *all);
+    marked += bytes;
+    WriteAndClose(fd, marked);
+}
+
+bool File::CreateWith(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code)
+{
+    // Made whole under a name of its own, then moved into place without replacing:
+    // no other writer ever sees the file without its mark, and none empties it.
+    static std::atomic<unsigned> s_serial{0};
+    const ZString path = m_path.GetFullPath();
+    const ZString made = path + L".new-" + std::to_wstring(platform::CurrentProcessId()) + L"-" +
+                         std::to_wstring(s_serial.fetch_add(1));
+    int fd = -1;
+    const int opened = platform::OpenForWriting(made, platform::AppendOpen::kCreateNew, &fd);
+    if (opened != 0) {
+        ThrowOpenFailure(opened);
+    }
+    try {
+        WriteMarkedAndClose(fd, bytes, mark, code);
+    } catch (...) {
+        platform::DeleteFile(made);
+        throw;
+    }
+    if (platform::MoveFileNoReplace(made, path)) {
+        return true;
+    }
+    const int moved = platform::GetLastError();
+    platform::DeleteFile(made);
+    if (moved != platform::kErrorAlreadyExists) {
+        ThrowOpenFailure(moved);
+    }
+    return false;
 }
 
 void File::AppendBytes(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code, SizeTest* test)
 {
-    // The first open answers whether the file exists: a missing one (or a folder's
-    // name, which then fails as the open from the start does) is written from the start.
+    // The first open answers whether the file exists: a missing one is created and
+    // gets the mark before its first bytes.
     int fd = -1;
     const platform::AppendOpen how = test ? platform::AppendOpen::kCreate : platform::AppendOpen::kExisting;
-    const int opened = platform::OpenForWriting(m_path.GetFullPath(), how, &fd);
+    int opened = platform::OpenForWriting(m_path.GetFullPath(), how, &fd);
     if (opened == platform::kErrorNotFound && !test) {
-        WriteFromStart(bytes, mark, code);
-        return;
+        if (CreateWith(bytes, mark, code)) {
+            return;
+        }
+        // Another writer made it first: its mark and line stay, this line follows.
+        opened = platform::OpenForWriting(m_path.GetFullPath(), platform::AppendOpen::kExisting, &fd);
     }
     if (opened != 0) {
         ThrowOpenFailure(opened);

@@ -55,9 +55,13 @@ private:
     // the first line the encoder reports short (its bytes included).
     bool EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t count, std::string* bytes) const;
     bool EncodeLines(ENUM_FILE_ENCODING code, const std::vector<ZString>& lines, std::string* bytes) const;
-    // Appends the bytes; a missing file is written from the start, with the mark when asked.
+    // Appends the bytes; a file this call creates gets the mark first, when asked.
     void AppendBytes(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code, SizeTest* test);
     void WriteFromStart(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code);
+    // Creates the missing file holding the (marked) bytes; false when another writer
+    // created it first, and nothing was written.
+    bool CreateWith(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code);
+    static void WriteMarkedAndClose(int fd, const std::string& bytes, bool mark, ENUM_FILE_ENCODING code);
     [[noreturn]] void ThrowOpenFailure(int result) const;
 
     FilePath m_path;

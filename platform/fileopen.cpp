@@ -159,6 +159,9 @@ int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd)
     case AppendOpen::kCreate:
         flags |= O_APPEND | O_CREAT;
         break;
+    case AppendOpen::kCreateNew:
+        flags |= O_APPEND | O_CREAT | O_EXCL;
+        break;
     case AppendOpen::kCreateEmpty:
         // Never O_TRUNC: the file is emptied only once the lock is ours.
         flags |= O_CREAT;

@@ -34,6 +34,7 @@ enum class AppendOpen
 {
     kExisting,    // for appending; a missing file fails with 2
     kCreate,      // for appending; created empty when missing
+    kCreateNew,   // for appending to a file this call creates; an existing one fails with 183
     kCreateEmpty, // for writing from the start; created or emptied
 };
 int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd);

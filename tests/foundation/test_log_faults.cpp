@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/file.h"
+#include "foundation/filepath.h"
 #include "foundation/log.h"
 #include "log_text.h"
 #include "platform/textconv.h"
@@ -79,33 +81,33 @@ TEST(LogFaults, AFullDiskIsReportedLineByLine)
                   }
                   std::set<std::wstring> found;
                   for (const std::wstring& line : LogLines(DecodedFile(disk.dir().file("app.out")))) {
-            found.insert(line);
+                      found.insert(line);
                   }
                   for (const std::wstring& line : found) {
-            if (!reported.count(line)) {
-                return "a line reported lost, or a torn piece of one, is in the file: " +
-                       platform::WideToUtf8(line.data(), line.size());
-            }
+                      if (!reported.count(line)) {
+                          return "a line reported lost, or a torn piece of one, is in the file: " +
+                                 platform::WideToUtf8(line.data(), line.size());
+                      }
                   }
                   const std::wstring text = DecodedFile(disk.dir().file("app.out"));
                   if (text.size() < 2 || text.compare(text.size() - 2, 2, L"\r\n") != 0) {
-            return "the file ends in a torn line";
+                      return "the file ends in a torn line";
                   }
                   if (ReadBytes(disk.dir().file("app.out")).size() % 2 != 0) {
-            return "the file holds an odd number of bytes: a torn UTF-16 line";
+                      return "the file holds an odd number of bytes: a torn UTF-16 line";
                   }
                   for (const std::wstring& line : reported) {
-            if (!found.count(line)) {
-                return "a line reported written is missing: " +
-                       platform::WideToUtf8(line.data(), line.size());
-            }
+                      if (!found.count(line)) {
+                          return "a line reported written is missing: " +
+                                 platform::WideToUtf8(line.data(), line.size());
+                      }
                   }
                   const std::string err = ReadBytes(errors.file("stderr.txt"));
                   const std::string print =
                       "Log::WriteOutLog(const wchar_t*) fails. "
                       "ErrMsg:FileStream::Write(void *, zint)#fwrite fails.. ErrNum:-1\n";
                   if (err.find(print) != 0) {
-            return "unexpected failure print: " + err.substr(0, 200);
+                      return "unexpected failure print: " + err.substr(0, 200);
                   }
                   return "";
               }));
@@ -156,6 +158,53 @@ TEST(LogFaults, FourProcessesLoseNoLine)
         for (int i = 0; i < kLines; ++i) {
             const std::wstring line = L"p" + std::to_wstring(p) + L" n" + std::to_wstring(i);
             ASSERT_EQ(1u, found.count(line)) << platform::WideToUtf8(line.data(), line.size());
+        }
+    }
+}
+
+// Processes that all find a file missing each create it at once: none may empty
+// what another has just appended, and the mark stands once, at the start.
+TEST(LogFaults, ProcessesThatFindTheFileMissingKeepEachOthersLines)
+{
+    constexpr int kProcesses = 8;
+    constexpr int kRounds = 40;
+    TempDir dir;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::wstring path = dir.wpath() + L"/round" + std::to_wstring(round) + L".txt";
+        int gate[2];
+        ASSERT_EQ(0, ::pipe(gate));
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(gate[1]);
+                ZT::File file(ZT::FilePath(path.c_str()));
+                char go;
+                (void)::read(gate[0], &go, 1);
+                ::_exit(file.AppendAllLines({L"p" + std::to_wstring(p)}, true, FILE_ENCODING_UTF16LE) ? 0
+                                                                                                      : 1);
+            }
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+        }
+        std::wstring text = DecodedFile(dir.file("round" + std::to_string(round) + ".txt"));
+        ASSERT_FALSE(text.empty());
+        ASSERT_EQ(L'\xFEFF', text[0]) << "no mark at the start, round " << round;
+        text.erase(0, 1);
+        ASSERT_EQ(std::wstring::npos, text.find(L'\xFEFF')) << "a mark inside the file, round " << round;
+        std::multiset<std::wstring> found;
+        for (const std::wstring& line : LogLines(text)) {
+            found.insert(line);
+        }
+        for (int p = 0; p < kProcesses; ++p) {
+            ASSERT_EQ(1u, found.count(L"p" + std::to_wstring(p))) << "process " << p << ", round " << round;
         }
     }
 }
