@@ -33,6 +33,8 @@ void CFolderLoader::join()
 std::unique_ptr<CFolderLoadJob> CFolderLoader::start(std::unique_ptr<CFolderLoadJob> job)
 {
     Q_ASSERT(job != nullptr && m_pJob == nullptr);
+    // A stopped loader belongs to a dialog that is closing: it starts nothing more.
+    Q_ASSERT(!m_bStopRequested);
     join();
     m_pThread = std::make_unique<ZT::Thread>();
     m_pJob = std::move(job);

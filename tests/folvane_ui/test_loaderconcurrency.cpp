@@ -41,7 +41,7 @@ TEST(LoaderConcurrency, TheGuiThreadClicksAndScrollsDuringALoad)
     QString lastSelected;
     QElapsedTimer timer;
     timer.start();
-    while (probe.loading() && timer.elapsed() < 50000) {
+    while (probe.loading() && timer.elapsed() < 30000) { // well inside the test's time-out
         const int row = (rounds * 7) % rows;
         probe.selectRow(row); // binds the rows again
         lastSelected = before[static_cast<std::size_t>(row)]->strPath;
