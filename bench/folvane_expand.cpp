@@ -236,15 +236,11 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/folvane-expand-bench-XXXXXX"));
-    if (!root.isValid()) {
+    bench_support::PickerWorld world(QStringLiteral("folvane-expand-bench"));
+    if (!world.isValid()) {
         return 2;
     }
-    g_root = &root;
-    bench_support::PreparePickerEnvironment(root.path());
+    g_root = world.dir();
 
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -81,15 +81,11 @@ BENCHMARK(BuildRoots)->Arg(0)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchma
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/folvane-registry-bench-XXXXXX"));
-    if (!root.isValid()) {
+    bench_support::PickerWorld world(QStringLiteral("folvane-registry-bench"));
+    if (!world.isValid()) {
         return 2;
     }
-    g_root = &root;
-    bench_support::PreparePickerEnvironment(root.path());
+    g_root = world.dir();
 
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

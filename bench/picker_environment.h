@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace bench_support {
 
@@ -24,5 +25,27 @@ inline void PreparePickerEnvironment(const QString& root)
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
 }
+
+// A benchmark's temporary folder with that world in it, on the offscreen platform
+// unless another is asked for. Made before the QApplication.
+class PickerWorld
+{
+public:
+    explicit PickerWorld(const QString& name)
+        : m_dir(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral("-XXXXXX"))
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        if (m_dir.isValid()) {
+            PreparePickerEnvironment(m_dir.path());
+        }
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    QTemporaryDir* dir() { return &m_dir; }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 } // namespace bench_support

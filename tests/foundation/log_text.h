@@ -8,6 +8,12 @@
 
 namespace testing_support {
 
+// Wide text as UTF-8, for failure messages.
+inline std::string Narrow(const std::wstring& s)
+{
+    return platform::WideToUtf8(s.data(), s.size());
+}
+
 inline std::wstring DecodedFile(const std::string& path)
 {
     const std::string bytes = ReadBytes(path);

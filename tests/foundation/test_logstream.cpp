@@ -7,21 +7,18 @@
 #include "foundation/log.h"
 #include "foundation/logstream.h"
 #include "foundation/zstring.h"
+#include "log_text.h"
 #include "platform/textconv.h"
 #include "support/child_process.h"
 #include "temp_dir.h"
 
+using testing_support::Narrow;
 using testing_support::PathExists;
 using testing_support::ReadBytes;
 using testing_support::RunInChild;
 using testing_support::TempDir;
 
 namespace {
-
-std::string Narrow(const std::wstring& s)
-{
-    return platform::WideToUtf8(s.data(), s.size());
-}
 
 // The lines written so far, decoded, without time prefixes.
 std::string Logged(const TempDir& dir)

@@ -25,16 +25,12 @@
 
 using testing_support::DecodedFile;
 using testing_support::LogLines;
+using testing_support::Narrow;
 using testing_support::ReadBytes;
 using testing_support::RunInChild;
 using testing_support::TempDir;
 
 namespace {
-
-std::string Narrow(const std::wstring& s)
-{
-    return platform::WideToUtf8(s.data(), s.size());
-}
 
 // What the standard wide stream prints with default settings.
 template <typename T> std::wstring Streamed(T value)
