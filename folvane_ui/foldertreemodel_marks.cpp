@@ -99,6 +99,9 @@ void CFolderTreeModel::showHidden(bool show)
             collectVisibleNodes(child.get());
         }
     }
+    // Every folder row is tested again under the new rule; the tests run side by side.
+    std::vector<TreeNode*> folders;
+    std::vector<QString> paths;
     for (std::size_t i = 1; i < m_vecVisibleNodes.size(); ++i) {
         TreeNode* node = m_vecVisibleNodes[i];
         if (show && node->bHidden) {
@@ -107,13 +110,22 @@ void CFolderTreeModel::showHidden(bool show)
         if (node->eType == NODE_FILE) {
             continue;
         }
+        folders.push_back(node);
         if (node->eType != NODE_NET_DRIVE) {
-            node->eType = folvane::folderType(node->strPath, m_rules);
+            paths.push_back(node->strPath);
+        }
+    }
+    const std::vector<ENUM_NODE_TYPE> types = folvane::folderTypes(paths, m_rules);
+    std::size_t tested = 0;
+    for (TreeNode* node : folders) {
+        if (node->eType != NODE_NET_DRIVE) {
+            node->eType = types[tested++];
         }
         if (node->pRecord != nullptr) {
             node->pRecord->eType = node->eType;
         }
     }
+    Q_ASSERT(tested == types.size());
     const CCheckMarks rules = marks();
     rules.updateSubtreeState(root);
     switch (rules.getChildrenState(root)) {

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <algorithm>
+#include <thread>
 
 #include "folvane_ui/folvanelisting.h"
 
@@ -50,7 +52,8 @@ bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, i
         if (!listable) {
             listable = rules.isListable(it.fileInfo());
         }
-        if (listable && count >= kExactCountLimit) {
+        // Without a count wanted, the first listable entry is the answer.
+        if (listable && (entryCount == nullptr || count >= kExactCountLimit)) {
             break;
         }
     }
@@ -58,6 +61,44 @@ bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, i
         *entryCount = count;
     }
     return !listable;
+}
+
+std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules)
+{
+    // Each test is a folder listing of its own and the time is the system's: a long
+    // list is split over a few threads. They read only the paths and the rules and
+    // write only their own slots; the caller waits for all of them.
+    constexpr std::size_t kPathsPerThread = 256;
+    constexpr std::size_t kMaxThreads = 8;
+    std::vector<ENUM_NODE_TYPE> types(paths.size(), NODE_DIR);
+    const auto testRange = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            types[i] = folderType(paths[i], rules);
+        }
+    };
+    const std::size_t threads =
+        std::min({kMaxThreads, std::max<std::size_t>(1, std::thread::hardware_concurrency()),
+                  (paths.size() + kPathsPerThread - 1) / kPathsPerThread});
+    if (threads <= 1) {
+        testRange(0, paths.size());
+        return types;
+    }
+    const std::size_t share = (paths.size() + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    std::size_t next = 0;
+    for (std::size_t t = 1; t < threads && next + share < paths.size(); ++t) {
+        try {
+            workers.emplace_back(testRange, next, next + share);
+        } catch (const std::system_error&) {
+            break; // no thread to spare: this thread tests the rest
+        }
+        next += share;
+    }
+    testRange(next, paths.size());
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return types;
 }
 
 ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "folvane_ui/folvanetypes.h"
 
@@ -38,6 +39,9 @@ inline ENUM_NODE_TYPE folderType(const QString& path, const ListingRules& rules)
 {
     return isDirEmpty(path, rules.nShowFiles, rules) ? NODE_EMPTY_DIR : NODE_DIR;
 }
+
+// The kinds of many folders, in order: folderType of each, tested side by side.
+std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules);
 
 enum class EntryPass
 {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "folvane_ui/listingrules.h"
 #include "folvanewidgetprobe.h"
 
 namespace {
@@ -135,3 +136,32 @@ TEST_F(EmptinessTest, CountIsExactUpToOneHundredAndOne)
 }
 
 } // namespace
+
+// Many folders tested side by side give, in order, what one test of each gives:
+// under both hidden settings, over a list long enough to be split.
+TEST_F(EmptinessTest, ManyFoldersAtOnceMatchOneByOne)
+{
+    folder("full");
+    file("full/a.txt");
+    folder("empty");
+    folder("hidden");
+    file("hidden/.only");
+    folder("sub/inner");
+    ASSERT_TRUE(QFile::link(path("full"), path("link")));
+    const QStringList kinds = {"full", "empty", "hidden", "sub", "link", "nowhere"};
+    std::vector<QString> paths;
+    for (int i = 0; i < 3000; ++i) {
+        paths.push_back(path(kinds.at((i * 7 + i / 11) % kinds.size())));
+    }
+    for (const bool hidden : {false, true}) {
+        ListingRules rules;
+        rules.bShowHidden = hidden;
+        const std::vector<ENUM_NODE_TYPE> types = folvane::folderTypes(paths, rules);
+        ASSERT_EQ(types.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            ASSERT_EQ(types[i], folvane::folderType(paths[i], rules)) << i << " " << paths[i].toStdString();
+        }
+        EXPECT_EQ(types[2], hidden ? NODE_DIR : NODE_EMPTY_DIR); // "hidden"
+    }
+    EXPECT_TRUE(folvane::folderTypes({}, ListingRules()).empty());
+}
