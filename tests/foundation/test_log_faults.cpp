@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/mount.h>
@@ -46,6 +47,38 @@ private:
     TempDir m_dir;
     bool m_mounted;
 };
+
+// Runs body(p) in each of count child processes, all let go at once so that they
+// contend; a child's status is body's result. True when every child returned 0.
+bool RunTogether(int count, const std::function<int(int)>& body)
+{
+    int gate[2];
+    if (::pipe(gate) != 0) {
+        return false;
+    }
+    std::vector<pid_t> children;
+    for (int p = 0; p < count; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(gate[1]);
+            char go;
+            (void)::read(gate[0], &go, 1); // until the parent closes the gate
+            ::_exit(body(p));
+        }
+        if (pid > 0) {
+            children.push_back(pid);
+        }
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    bool all = static_cast<int>(children.size()) == count;
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        all = all && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return all;
+}
 
 } // namespace
 
@@ -120,35 +153,16 @@ TEST(LogFaults, FourProcessesLoseNoLine)
     constexpr int kProcesses = 4;
     constexpr int kLines = 2000;
     TempDir dir;
-    int gate[2];
-    ASSERT_EQ(0, ::pipe(gate));
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(gate[1]);
-            char go;
-            // Every child starts when the parent closes the gate, so that they contend.
-            (void)::read(gate[0], &go, 1);
-            ZT::Log::SetLogName(dir.wpath() + L"/app");
-            ZT::Log::SetTimeStamp(false);
-            int lost = 0;
-            for (int i = 0; i < kLines; ++i) {
-                const std::wstring line = L"p" + std::to_wstring(p) + L" n" + std::to_wstring(i);
-                lost += ZT::Log::WriteOutLog(line.c_str()) ? 0 : 1;
-            }
-            ::_exit(lost > 0 ? 1 : 0);
+    EXPECT_TRUE(RunTogether(kProcesses, [&](int p) {
+        ZT::Log::SetLogName(dir.wpath() + L"/app");
+        ZT::Log::SetTimeStamp(false);
+        int lost = 0;
+        for (int i = 0; i < kLines; ++i) {
+            const std::wstring line = L"p" + std::to_wstring(p) + L" n" + std::to_wstring(i);
+            lost += ZT::Log::WriteOutLog(line.c_str()) ? 0 : 1;
         }
-        children.push_back(pid);
-    }
-    ::close(gate[0]);
-    ::close(gate[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer reported a lost line";
-    }
+        return lost > 0 ? 1 : 0;
+    })) << "a writer reported a lost line";
     std::multiset<std::wstring> found;
     for (const std::wstring& line : LogLines(DecodedFile(dir.file("app.out")))) {
         found.insert(line);
@@ -171,29 +185,10 @@ TEST(LogFaults, ProcessesThatFindTheFileMissingKeepEachOthersLines)
     TempDir dir;
     for (int round = 0; round < kRounds; ++round) {
         const std::wstring path = dir.wpath() + L"/round" + std::to_wstring(round) + L".txt";
-        int gate[2];
-        ASSERT_EQ(0, ::pipe(gate));
-        std::vector<pid_t> children;
-        for (int p = 0; p < kProcesses; ++p) {
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(gate[1]);
-                ZT::File file(ZT::FilePath(path.c_str()));
-                char go;
-                (void)::read(gate[0], &go, 1);
-                ::_exit(file.AppendAllLines({L"p" + std::to_wstring(p)}, true, FILE_ENCODING_UTF16LE) ? 0
-                                                                                                      : 1);
-            }
-            children.push_back(pid);
-        }
-        ::close(gate[0]);
-        ::close(gate[1]);
-        for (pid_t pid : children) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
-        }
+        EXPECT_TRUE(RunTogether(kProcesses, [&](int p) {
+            ZT::File file(ZT::FilePath(path.c_str()));
+            return file.AppendAllLines({L"p" + std::to_wstring(p)}, true, FILE_ENCODING_UTF16LE) ? 0 : 1;
+        })) << "a writer failed";
         std::wstring text = DecodedFile(dir.file("round" + std::to_string(round) + ".txt"));
         ASSERT_FALSE(text.empty());
         ASSERT_EQ(L'\xFEFF', text[0]) << "no mark at the start, round " << round;
