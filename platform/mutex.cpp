@@ -5,6 +5,21 @@
 
 namespace platform {
 
+namespace {
+
+constexpr int kSpinCount = 64;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+} // namespace
+
 RecursiveMutex::RecursiveMutex() : m_owner(std::thread::id()), m_depth(0) {}
 
 RecursiveMutex::~RecursiveMutex() = default;
@@ -20,9 +35,20 @@ int RecursiveMutex::Lock()
         ++m_depth;
         return 0;
     }
-    const int rc = ::pthread_mutex_lock(m_mutex.native_handle());
-    if (rc != 0) {
-        return rc;
+    // Like a critical section's spin count: holders keep it for a few copies, so a
+    // short spin saves most sleeps and wake-ups before the blocking wait.
+    bool locked = false;
+    for (int spin = 0; spin < kSpinCount && !locked; ++spin) {
+        locked = ::pthread_mutex_trylock(m_mutex.native_handle()) == 0;
+        if (!locked) {
+            CpuRelax();
+        }
+    }
+    if (!locked) {
+        const int rc = ::pthread_mutex_lock(m_mutex.native_handle());
+        if (rc != 0) {
+            return rc;
+        }
     }
     m_owner.store(self, std::memory_order_relaxed);
     m_depth = 1;
