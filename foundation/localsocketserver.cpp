@@ -36,19 +36,11 @@ Server::~Server()
 {
     m_bRunning.store(false);
     try {
-        m_semaphore.NotifyAll();
+        m_semaphore.NotifyStop(m_workers.size());
     } catch (SystemException& e) {
         platform::WriteStdOut(fmt::format(L"ZT::LocalSocket::Server::~Server#Semaphore::NotifyAll fails, "
                                           L"errMsg:{0}, errNum:{1}",
                                           e.GetErrMsg(), e.GetErrNum()));
-    }
-    // NotifyAll reaches only the workers already waiting: one more release for
-    // every worker, so one that has not begun its wait yet returns from it too.
-    for (std::size_t i = 0; i < m_workers.size(); ++i) {
-        try {
-            m_semaphore.Notify();
-        } catch (SystemException&) {
-        }
     }
 
     // A client that has sent nothing yet loses nothing when it is cut at once.

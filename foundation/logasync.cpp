@@ -79,16 +79,10 @@ LogAsync::~LogAsync()
     }
     m_bRunning.store(false);
     try {
-        m_wakeUp.NotifyAll();
+        m_wakeUp.NotifyStop(1);
     } catch (SystemException& e) {
         PrintOut(std::wstring(L"ZT::LogAsync::~LogAsync#Semaphore::NotifyAll fails, errMsg:") +
                  e.GetErrMsg() + L", errNum:" + Number(e.GetErrNum()));
-    }
-    // NotifyAll reaches only a worker already waiting; this one more release also
-    // reaches a worker that has tested the flag but not yet begun to wait.
-    try {
-        m_wakeUp.Notify();
-    } catch (...) {
     }
     try {
         m_worker.Join();

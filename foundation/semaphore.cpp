@@ -36,6 +36,14 @@ void Semaphore::NotifyAll()
     }
 }
 
+void Semaphore::NotifyStop(std::size_t threads)
+{
+    for (std::size_t i = 0; i < threads; ++i) {
+        Notify();
+    }
+    NotifyAll();
+}
+
 bool Semaphore::Wait(unsigned int milliseconds)
 {
     m_nWaiters.fetch_add(1);
