@@ -25,7 +25,7 @@
 #include "folvane_ui/cfolvaneinterface.h"
 #include "folvane_ui/folvanelisting.h"
 #include "picker_environment.h"
-#include "treeprobe.h"
+#include "support/treeprobe.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "folvanewidgetprobe.h"
 #include "picker_environment.h"
 #include "platform/registry.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 

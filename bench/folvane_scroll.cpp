@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "folvanewidgetprobe.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 

@@ -12,20 +12,6 @@
 
 #include "cfolvaneinterface.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options()
-{
-    // The list of suppressions used would follow every run's own output.
-    return "print_suppressions=0";
-}
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
-    // Qt's platform plug-ins and the D-Bus library keep allocations until exit.
-    return "leak:libqxcb\nleak:libQt5XcbQpa\nleak:libqoffscreen\nleak:libdbus-1\n";
-}
-#endif
-
 namespace {
 
 constexpr int kExitAccepted = 0;

@@ -8,13 +8,6 @@
 #include <string>
 #include <sys/stat.h>
 
-// Sanitizer builds: only the leaks inside Qt's platform plug-ins and libdbus are known and ignored.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:libdbus-1.so\n";
-}
-
 int main(int argc, char** argv)
 {
     // Test discovery runs the binary without the CTest environment.

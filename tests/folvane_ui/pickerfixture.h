@@ -35,7 +35,7 @@
 #include "folvane_ui/cfolvaneinterface.h"
 #include "folvane_ui/cfolvanewidget.h"
 #include "platform/shellnamespace.h"
-#include "treeprobe.h"
+#include "support/treeprobe.h"
 
 class PickerFixture
 {

@@ -15,7 +15,7 @@
 #include "folvane_ui/cfvtipsdialog.h"
 #include "folvane_ui/coperbar.h"
 #include "folvane_ui/ctitlebar.h"
-#include "folvanewidgetprobe.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 

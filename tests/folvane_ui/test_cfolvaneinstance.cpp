@@ -16,7 +16,7 @@
 #include "envguard.h"
 #include "folvane_ui/cfolvaneinstance.h"
 #include "folvane_ui/cfolvanewidget.h"
-#include "folvanewidgetprobe.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "base_ui/tools/controlsetting.h"
 #include "folvane_ui/cdisplayareawidget.h"
 #include "folvane_ui/cfvtipsdialog.h"
-#include "folvanewidgetprobe.h"
 #include "foundation/logstream.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "folvane_ui/listingrules.h"
-#include "folvanewidgetprobe.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include "folvanewidgetprobe.h"
 #include "pickerfixture.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 

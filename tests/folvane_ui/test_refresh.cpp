@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "folvane_ui/folvanelisting.h"
-#include "folvanewidgetprobe.h"
 #include "pickerfixture.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 

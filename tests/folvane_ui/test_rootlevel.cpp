@@ -14,8 +14,8 @@
 
 #include "base_ui/tools/controlsetting.h"
 #include "envguard.h"
-#include "folvanewidgetprobe.h"
 #include "platform/shellnamespace.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 

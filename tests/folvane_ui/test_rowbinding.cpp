@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include "folvanewidgetprobe.h"
+#include "support/folvanewidgetprobe.h"
 
 namespace {
 
