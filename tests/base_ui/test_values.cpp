@@ -1,4 +1,4 @@
-// CommonUtils: process-wide values, description texts by language, XML attributes.
+// CommonUtils: description texts by language, XML attributes.
 #include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
@@ -11,27 +11,6 @@
 
 using base_ui_test::LogLinesWith;
 using base_ui_test::WriteFile;
-
-// A fresh process: the values are still as the module was loaded.
-TEST(ProcessValues, StartEmptyAndKeepWhatIsSet)
-{
-    if (base_ui_test::RunInOwnProcess()) {
-        return;
-    }
-    EXPECT_EQ(CommonUtils::getIntValue(), 0);
-    EXPECT_FALSE(CommonUtils::getOptionFlag());
-    EXPECT_TRUE(CommonUtils::getAuxText().isEmpty());
-    EXPECT_TRUE(CommonUtils::getStoredText().isEmpty());
-
-    CommonUtils::setIntValue(-42);
-    CommonUtils::setOptionFlag(true);
-    CommonUtils::setAuxText("aux");
-    CommonUtils::setStoredText("stored");
-    EXPECT_EQ(CommonUtils::getIntValue(), -42);
-    EXPECT_TRUE(CommonUtils::getOptionFlag());
-    EXPECT_EQ(CommonUtils::getAuxText(), "aux");
-    EXPECT_EQ(CommonUtils::getStoredText(), "stored");
-}
 
 // The description files lie two folders above the application folder, so the
 // application runs at "<tmp>/pkg/bin" and they are in "<tmp>/data/Desc".

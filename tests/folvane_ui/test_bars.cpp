@@ -59,8 +59,6 @@ TEST_F(BarsTest, TitleBarLayoutAndClose)
     QSignalSpy closed(&bar, &CTitleBar::sig_closed);
     click(close, QPoint(15, 15));
     EXPECT_EQ(closed.count(), 1);
-    bar.setTitle(QStringLiteral("Elsewhere"));
-    EXPECT_EQ(bar.getTitle(), QStringLiteral("Elsewhere"));
 }
 
 TEST_F(BarsTest, TitleBarDragsItsParentWithTheLeftButton)

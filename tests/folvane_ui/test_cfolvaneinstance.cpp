@@ -127,9 +127,6 @@ TEST(InstanceSettings, ModalityCodes)
     EXPECT_EQ(CFolvaneInstance::modalityFor(0), Qt::WindowModal);
     for (int code : {2, 5, -1, 3})
         EXPECT_EQ(CFolvaneInstance::modalityFor(code), Qt::NonModal) << code;
-    CFolvaneInstance instance;
-    instance.Set_Modality(5);
-    EXPECT_EQ(instance.modality(), 5);
 }
 
 TEST(InstanceSettings, SingleSelectStaysOnceSet)

@@ -3,15 +3,19 @@
 // loading state, stopping it, and folders that misbehave on disk.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +28,28 @@
 #include "unprivileged.h"
 
 namespace {
+
+// The kernel ids of this process's threads.
+std::set<int> threadIds()
+{
+    std::set<int> ids;
+    const QStringList names =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        ids.insert(name.toInt());
+    }
+    return ids;
+}
+
+bool anyAlive(const std::set<int>& ids)
+{
+    for (int id : ids) {
+        if (QFileInfo::exists(QStringLiteral("/proc/self/task/%1").arg(id))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class LoadingTest : public ::testing::Test
 {
@@ -506,14 +532,29 @@ TEST_F(LoadingTest, DestroyingADialogWhileItLoads)
     folders(QStringLiteral("big"), 2000);
     open();
     run("expand .");
+    const std::set<int> before = threadIds();
     probe().openOrClose(true, probe().rowOf(fixture.dataPath(QStringLiteral("big"))));
     EXPECT_TRUE(probe().loading());
+    // The thread that came with the load: the loader, which lists far longer than this takes.
+    std::set<int> loader;
+    for (int id : threadIds()) {
+        if (before.count(id) == 0) {
+            loader.insert(id);
+        }
+    }
+    ASSERT_FALSE(loader.empty()) << "the loader thread was not seen";
     script.reset();
     dialog.reset(); // sets the stop request, waits for the thread, frees the trees
+    // The join returns once the loader's body has returned; its exit takes a moment more.
+    QElapsedTimer exit;
+    exit.start();
+    while (anyAlive(loader) && exit.elapsed() < 2000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(anyAlive(loader));
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    SUCCEED();
 }
 
 // A loader reports to the dialog that started it, and a later dialog clears no stop request.

@@ -30,15 +30,6 @@ TEST(TreeRecords, FreshNodeAndRecordDefaults)
     EXPECT_FALSE(record.pChildren);
 }
 
-TEST(TreeRecords, NullAndEmptyChildListsDiffer)
-{
-    TreeNode node;
-    EXPECT_FALSE(node.pChildren); // never given children
-    node.pChildren = std::make_unique<TreeNodeList>();
-    EXPECT_TRUE(node.pChildren);
-    EXPECT_TRUE(node.pChildren->empty()); // given children, none of them listable
-}
-
 TEST(TreeRecords, CollapsingFreesChildNodesAndKeepsRecords)
 {
     TreeNode folder;

@@ -10,14 +10,17 @@
 #include "foundation/filestream.h"
 #include "hex.h"
 #include "probe.h"
+#include "support/thrown.h"
 #include "temp_dir.h"
 
 using testing_support::ByteSink;
+using testing_support::ErrorOf;
 using testing_support::Hex;
 using testing_support::ProbePath;
 using testing_support::ReadBytes;
 using testing_support::RunProgram;
 using testing_support::TempDir;
+using testing_support::ThrownError;
 
 namespace {
 
@@ -88,14 +91,9 @@ TEST(Encoder, CountZero)
     }
     ByteSink sink;
     ZT::MbcsEncoder mbcs(&sink);
-    try {
-        mbcs.Write(L"abc", 0);
-        FAIL() << "no exception";
-    } catch (ZT::SystemException& e) {
-        EXPECT_STREQ(L"MbcsEncoder::WriteString(const char *,std::size_t)#WideCharToMultiByte fails.",
-                     e.GetErrMsg());
-        EXPECT_NE(0, e.GetErrNum());
-    }
+    const ThrownError e = ErrorOf<ZT::SystemException>([&] { mbcs.Write(L"abc", 0); });
+    EXPECT_EQ(L"MbcsEncoder::WriteString(const char *,std::size_t)#WideCharToMultiByte fails.", e.message);
+    EXPECT_NE(0, e.number);
     EXPECT_EQ("", sink.bytes);
 }
 
@@ -109,12 +107,8 @@ TEST(Encoder, PartialCountsEncodeOnlyThatMany)
 
 TEST(Encoder, NullArguments)
 {
-    try {
-        ZT::Utf8Encoder encoder(nullptr);
-        ADD_FAILURE() << "null stream accepted";
-    } catch (ZT::Error& e) {
-        EXPECT_STREQ(L"CharEncoder::CharEncoder(MemoryStream *)#Invalid Parameters.", e.GetErrMsg());
-    }
+    EXPECT_EQ(L"CharEncoder::CharEncoder(MemoryStream *)#Invalid Parameters.",
+              ErrorOf<ZT::Error>([] { ZT::Utf8Encoder encoder(nullptr); }).message);
     struct Case
     {
         Kind kind;
@@ -127,22 +121,13 @@ TEST(Encoder, NullArguments)
     };
     for (const Case& c : cases) {
         ByteSink sink;
-        try {
-            Make(c.kind, &sink)->Write(nullptr, 1);
-            ADD_FAILURE() << Name(c.kind) << ": null text accepted";
-        } catch (ZT::Error& e) {
-            EXPECT_STREQ(c.message, e.GetErrMsg());
-        }
+        EXPECT_EQ(c.message, ErrorOf<ZT::Error>([&] { Make(c.kind, &sink)->Write(nullptr, 1); }).message)
+            << Name(c.kind);
     }
     ByteSink sink;
     ZT::BomEncoder bom(FILE_ENCODING_UTF8, &sink);
-    try {
-        bom.Write(nullptr, 1);
-        ADD_FAILURE() << "BomEncoder: null text accepted";
-    } catch (ZT::Error& e) {
-        EXPECT_STREQ(L"BomEncoder::Write(const ZChar *, const std::size_t)#Invalid Parameters.",
-                     e.GetErrMsg());
-    }
+    EXPECT_EQ(L"BomEncoder::Write(const ZChar *, const std::size_t)#Invalid Parameters.",
+              ErrorOf<ZT::Error>([&] { bom.Write(nullptr, 1); }).message);
     EXPECT_THROW(ZT::BomEncoder(FILE_ENCODING_UTF16LE, nullptr), ZT::Error);
 }
 

@@ -1,4 +1,6 @@
-// The two exception classes: what they keep and which handlers catch them.
+// The exception classes: what they keep and which handlers catch them; and the tests' helper
+// that takes what a call threw.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,6 +8,7 @@
 #include <type_traits>
 
 #include "foundation/exception.h"
+#include "support/thrown.h"
 
 namespace {
 
@@ -139,3 +142,22 @@ static_assert(std::has_virtual_destructor<ZT::Object>::value &&
                   std::has_virtual_destructor<ZT::Exception>::value &&
                   std::has_virtual_destructor<ZT::SystemException>::value,
               "virtual destructors");
+
+// The tests' own way to take what a call threw: a call that throws nothing is a failure of the
+// test, and an exception of another type is not taken for the one asked for.
+TEST(ThrownHelper, NothingThrownFailsTheTestAndOtherTypesPassThrough)
+{
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(testing_support::kNothingThrown, testing_support::ErrorNumberOf([] {})),
+                            "the call threw nothing");
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(testing_support::ErrorOf<ZT::Error>([] {}).message.empty()),
+                            "the call threw nothing");
+    EXPECT_THROW(testing_support::ErrorNumberOf([] { throw ZT::Error(kText); }), ZT::Error);
+    EXPECT_THROW(testing_support::ErrorOf<ZT::Error>([] { throw ZT::Exception(kText); }), ZT::Exception);
+
+    const testing_support::ThrownError system =
+        testing_support::ErrorOf<ZT::Exception>([] { throw ZT::SystemException(kText, 5); });
+    EXPECT_EQ(kText, system.message);
+    EXPECT_EQ(0, system.number); // taken as an Exception, which has no number
+    EXPECT_EQ(5, testing_support::ErrorNumberOf([] { throw ZT::SystemException(kText, 5); }));
+    EXPECT_EQ(kText, testing_support::ErrorOf<ZT::Error>([] { throw ZT::Error(kText); }).message);
+}

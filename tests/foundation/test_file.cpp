@@ -10,12 +10,16 @@
 #include "foundation/filestream.h"
 #include "hex.h"
 #include "platform/textconv.h"
+#include "support/thrown.h"
 #include "temp_dir.h"
 
+using testing_support::ErrorNumberOf;
+using testing_support::ErrorOf;
 using testing_support::Hex;
 using testing_support::PathExists;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
+using testing_support::ThrownError;
 using testing_support::WriteBytes;
 
 namespace {
@@ -154,13 +158,11 @@ TEST(File, OpenFailuresAreTheStreamsException)
     TempDir dir;
     ZT::File file = FileAt(dir, "missing/f");
     for (bool append : {true, false}) {
-        try {
-            append ? file.AppendAllLines(kTwoLines, true, FILE_ENCODING_UTF8)
-                   : file.WriteAllLines(kTwoLines, true, FILE_ENCODING_UTF8);
-            ADD_FAILURE() << "no exception";
-        } catch (ZT::SystemException& e) {
-            EXPECT_EQ(2, e.GetErrNum());
-        }
+        EXPECT_EQ(2, ErrorNumberOf([&] {
+                      append ? file.AppendAllLines(kTwoLines, true, FILE_ENCODING_UTF8)
+                             : file.WriteAllLines(kTwoLines, true, FILE_ENCODING_UTF8);
+                  }))
+            << append;
     }
     EXPECT_THROW(file.Size(), ZT::SystemException);
 }
@@ -171,12 +173,7 @@ TEST(File, AppendWhileAnotherWriterHoldsTheFileFailsWith13)
     WriteBytes(dir.file("f"), "OLD");
     ZT::FileStream held(ZT::FilePath((dir.wpath() + L"/f").c_str()), FILE_ACCESS_READ_APPEND);
     ZT::File file = FileAt(dir, "f");
-    try {
-        file.WriteAllLines(kTwoLines, false, FILE_ENCODING_UTF8);
-        FAIL() << "no exception";
-    } catch (ZT::SystemException& e) {
-        EXPECT_EQ(13, e.GetErrNum());
-    }
+    EXPECT_EQ(13, ErrorNumberOf([&] { file.WriteAllLines(kTwoLines, false, FILE_ENCODING_UTF8); }));
     EXPECT_EQ("OLD", ReadBytes(dir.file("f")));
 }
 
@@ -241,13 +238,10 @@ TEST(File, RenameAndDeleteFailures)
             WriteBytes(dir.file("b"), "B");
         }
         ZT::File file = FileAt(dir, "a");
-        try {
-            c.rename ? file.Rename(L"b") : file.Delete();
-            ADD_FAILURE() << c.what << ": no exception";
-        } catch (ZT::SystemException& e) {
-            EXPECT_STREQ(c.rename ? kMove : kDelete, e.GetErrMsg()) << c.what;
-            EXPECT_EQ(c.number, e.GetErrNum()) << c.what;
-        }
+        const ThrownError e =
+            ErrorOf<ZT::SystemException>([&] { c.rename ? file.Rename(L"b") : file.Delete(); });
+        EXPECT_EQ(c.rename ? kMove : kDelete, e.message) << c.what;
+        EXPECT_EQ(c.number, e.number) << c.what;
         // The object keeps its path; neither file changed.
         EXPECT_EQ(dir.wpath() + L"/a", file.GetFilePath().GetFullPath()) << c.what;
         if (c.sourceExists) {

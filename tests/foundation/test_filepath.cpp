@@ -11,11 +11,14 @@
 #include "foundation/filepath.h"
 #include "platform/textconv.h"
 #include "probe.h"
+#include "support/thrown.h"
 #include "temp_dir.h"
 
+using testing_support::ErrorOf;
 using testing_support::ProbePath;
 using testing_support::RunProgram;
 using testing_support::TempDir;
+using testing_support::ThrownError;
 using testing_support::WriteBytes;
 
 namespace {
@@ -111,20 +114,11 @@ TEST(FilePath, EmptyTextGivesAnEmptyPath)
 
 TEST(FilePath, NullTextsAreBadArguments)
 {
-    try {
-        ZT::FilePath path(static_cast<const ZChar*>(nullptr));
-        FAIL() << "no exception";
-    } catch (ZT::Error& e) {
-        EXPECT_STREQ(L"FilePath::FilePath(const ZChar *) fails#Invalid Parameters.", e.GetErrMsg());
-    }
+    EXPECT_EQ(L"FilePath::FilePath(const ZChar *) fails#Invalid Parameters.",
+              ErrorOf<ZT::Error>([] { ZT::FilePath path(static_cast<const ZChar*>(nullptr)); }).message);
     ZString result;
-    try {
-        ZT::FilePath::RelativeToAbsolutePath(nullptr, &result);
-        FAIL() << "no exception";
-    } catch (ZT::Error& e) {
-        EXPECT_STREQ(L"FilePath::RelativeToAbsolutePath(const ZChar *) fails#Invalid Parameters.",
-                     e.GetErrMsg());
-    }
+    EXPECT_EQ(L"FilePath::RelativeToAbsolutePath(const ZChar *) fails#Invalid Parameters.",
+              ErrorOf<ZT::Error>([&] { ZT::FilePath::RelativeToAbsolutePath(nullptr, &result); }).message);
 }
 
 TEST(FilePath, LimitIs260Characters)
@@ -140,13 +134,9 @@ TEST(FilePath, LimitIs260Characters)
             EXPECT_EQ(text, ZT::FilePath(text.c_str()).GetFullPath()) << c.length;
             continue;
         }
-        try {
-            ZT::FilePath path(text.c_str());
-            ADD_FAILURE() << c.length << ": no exception";
-        } catch (ZT::SystemException& e) {
-            EXPECT_STREQ(kFullPathFails, e.GetErrMsg()) << c.length;
-            EXPECT_EQ(36, e.GetErrNum()) << c.length; // ENAMETOOLONG
-        }
+        const ThrownError e = ErrorOf<ZT::SystemException>([&] { ZT::FilePath path(text.c_str()); });
+        EXPECT_EQ(kFullPathFails, e.message) << c.length;
+        EXPECT_EQ(36, e.number) << c.length; // ENAMETOOLONG
     }
 }
 

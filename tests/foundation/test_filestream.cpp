@@ -13,11 +13,14 @@
 #include "foundation/exception.h"
 #include "foundation/filestream.h"
 #include "platform/textconv.h"
+#include "support/thrown.h"
 #include "temp_dir.h"
 
+using testing_support::ErrorOf;
 using testing_support::PathExists;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
+using testing_support::ThrownError;
 using testing_support::WriteBytes;
 
 namespace {
@@ -96,16 +99,12 @@ TEST(FileStream, OpenModes)
 TEST(FileStream, OpenFailureNamesTheAbsolutePath)
 {
     TempDir dir;
-    try {
-        ZT::FileStream stream(PathOf(dir.file("missing/f")), Access(1));
-        FAIL() << "no exception";
-    } catch (ZT::SystemException& e) {
-        const std::wstring expected =
-            L"FileStream::FileStream(const FilePath, const ENUM_FILE_ACCESS)#_wfopen_s " + dir.wpath() +
-            L"/missing/f fails.";
-        EXPECT_EQ(expected, e.GetErrMsg());
-        EXPECT_EQ(2, e.GetErrNum());
-    }
+    const ThrownError e = ErrorOf<ZT::SystemException>(
+        [&] { ZT::FileStream stream(PathOf(dir.file("missing/f")), Access(1)); });
+    EXPECT_EQ(L"FileStream::FileStream(const FilePath, const ENUM_FILE_ACCESS)#_wfopen_s " + dir.wpath() +
+                  L"/missing/f fails.",
+              e.message);
+    EXPECT_EQ(2, e.number);
     EXPECT_FALSE(PathExists(dir.file("missing")));
 }
 
@@ -126,48 +125,28 @@ TEST(FileStream, ReadModesOnlyReadAndWriteModesOnlyWrite)
         ZT::FileStream reader(PathOf(file), Access(7));
         EXPECT_EQ("abc", ReadAll(reader));
         std::string text = "x";
-        try {
-            reader.Write(&text[0], 1);
-            ADD_FAILURE() << "write on a read stream";
-        } catch (ZT::SystemException& e) {
-            EXPECT_STREQ(L"FileStream::Write(void *, zint)#fwrite fails.", e.GetErrMsg());
-            EXPECT_EQ(-1, e.GetErrNum());
-        }
+        const ThrownError e = ErrorOf<ZT::SystemException>([&] { reader.Write(&text[0], 1); });
+        EXPECT_EQ(L"FileStream::Write(void *, zint)#fwrite fails.", e.message);
+        EXPECT_EQ(-1, e.number);
     }
     EXPECT_EQ("abc", ReadBytes(file));
     ZT::FileStream writer(PathOf(file), Access(1));
     char buffer[4];
-    try {
-        writer.Read(buffer, sizeof buffer);
-        ADD_FAILURE() << "read on a write stream";
-    } catch (ZT::SystemException& e) {
-        EXPECT_STREQ(L"FileStream::Read(void *, zint)#fread fails.", e.GetErrMsg());
-        EXPECT_EQ(-1, e.GetErrNum());
-    }
+    const ThrownError e = ErrorOf<ZT::SystemException>([&] { writer.Read(buffer, sizeof buffer); });
+    EXPECT_EQ(L"FileStream::Read(void *, zint)#fread fails.", e.message);
+    EXPECT_EQ(-1, e.number);
 }
 
 TEST(FileStream, NullBuffersAreBadArguments)
 {
     TempDir dir;
     ZT::FileStream stream(PathOf(dir.file("f")), Access(2));
-    try {
-        stream.Read(nullptr, 1);
-        ADD_FAILURE() << "Read";
-    } catch (ZT::Error& e) {
-        EXPECT_STREQ(L"FileStream::Read(void *, std::size_t)#Invalid Parameters.", e.GetErrMsg());
-    }
-    try {
-        stream.Write(nullptr, 1);
-        ADD_FAILURE() << "Write";
-    } catch (ZT::Error& e) {
-        EXPECT_STREQ(L"FileStream::Write(void *, zint)#Invalid Parameters.", e.GetErrMsg());
-    }
-    try {
-        stream.ReadLine(nullptr, 8);
-        ADD_FAILURE() << "ReadLine";
-    } catch (ZT::Error& e) {
-        EXPECT_STREQ(L"FileStream::ReadLine(void*, std::size_t#Invalid Parameters.", e.GetErrMsg());
-    }
+    EXPECT_EQ(L"FileStream::Read(void *, std::size_t)#Invalid Parameters.",
+              ErrorOf<ZT::Error>([&] { stream.Read(nullptr, 1); }).message);
+    EXPECT_EQ(L"FileStream::Write(void *, zint)#Invalid Parameters.",
+              ErrorOf<ZT::Error>([&] { stream.Write(nullptr, 1); }).message);
+    EXPECT_EQ(L"FileStream::ReadLine(void*, std::size_t#Invalid Parameters.",
+              ErrorOf<ZT::Error>([&] { stream.ReadLine(nullptr, 8); }).message);
     char buffer[1];
     EXPECT_THROW(stream.ReadLine(buffer, 0), ZT::Error); // no room even for the terminator
 }
@@ -359,13 +338,9 @@ TEST(FileStream, ReadLineReportsAReadError)
     TempDir dir;
     ZT::FileStream stream(PathOf(dir.file("f")), Access(1));
     char buffer[8];
-    try {
-        stream.ReadLine(buffer, sizeof buffer);
-        FAIL() << "no exception";
-    } catch (ZT::SystemException& e) {
-        EXPECT_STREQ(L"FileStream::ReadLine(void*, std::size_t)#getline_ex fails.", e.GetErrMsg());
-        EXPECT_EQ(EBADF, e.GetErrNum());
-    }
+    const ThrownError e = ErrorOf<ZT::SystemException>([&] { stream.ReadLine(buffer, sizeof buffer); });
+    EXPECT_EQ(L"FileStream::ReadLine(void*, std::size_t)#getline_ex fails.", e.message);
+    EXPECT_EQ(EBADF, e.number);
 }
 
 TEST(FileStream, OpenForWritingShutsOutEveryOtherOpener)

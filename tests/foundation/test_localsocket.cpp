@@ -25,6 +25,7 @@
 #include "foundation/namedpipe.h"
 #include "pipe_dir.h"
 #include "support/child_process.h"
+#include "support/thrown.h"
 
 using testing_support::PipeDir;
 using testing_support::WaitFor;
@@ -35,6 +36,8 @@ using ZT::LocalSocket::Server;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_support::ErrorNumberOf;
+using testing_support::ErrorOf;
 
 long long MillisecondsSince(Clock::time_point start)
 {
@@ -177,21 +180,11 @@ std::string MessageFor(int client)
 TEST(LocalSocketServer, BadArgumentsThrowTheirErrors)
 {
     PipeDir dir;
-    try {
-        Server server(nullptr, 1);
-        ADD_FAILURE() << "no error for a null name";
-    } catch (ZT::Error& e) {
-        EXPECT_EQ(std::wstring(L"Server::Server(const wchar_t*, const std::size_t)#Invalid Parameters."),
-                  e.GetErrMsg());
-    }
+    EXPECT_EQ(L"Server::Server(const wchar_t*, const std::size_t)#Invalid Parameters.",
+              ErrorOf<ZT::Error>([] { Server server(nullptr, 1); }).message);
     Server server(L"args", 2);
-    try {
-        server.Listen(nullptr, nullptr);
-        ADD_FAILURE() << "no error for a null callback";
-    } catch (ZT::Error& e) {
-        EXPECT_EQ(std::wstring(L"LocalSocket::Listen(PFUNC_CLIENT_HANDLE)#Invalid Parameters."),
-                  e.GetErrMsg());
-    }
+    EXPECT_EQ(L"LocalSocket::Listen(PFUNC_CLIENT_HANDLE)#Invalid Parameters.",
+              ErrorOf<ZT::Error>([&] { server.Listen(nullptr, nullptr); }).message);
     // No listener was started: the name never appears.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(dir.Entries().empty());
@@ -266,12 +259,7 @@ TEST(LocalSocketServer, ACallbackThatReturnsTrueSeesItsClientDeleted)
     ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 1; }));
     EXPECT_TRUE(IsClosedByServer(client));
     char byte;
-    try {
-        client.Read(&byte, 1);
-        ADD_FAILURE() << "read from a deleted client";
-    } catch (ZT::SystemException& e) {
-        EXPECT_EQ(109, e.GetErrNum());
-    }
+    EXPECT_EQ(109, ErrorNumberOf([&] { client.Read(&byte, 1); }));
 }
 
 TEST(LocalSocketServer, RemoveClosedClientsDropsOnlyThoseWhosePeerClosed)
@@ -334,20 +322,10 @@ TEST(LocalSocketClient, WriteReturnsOnlyOnceTheServerHasReadTheBytes)
 TEST(LocalSocketClient, ErrorsOfThePipePassToTheCaller)
 {
     PipeDir dir;
-    try {
-        Client client(nullptr);
-        ADD_FAILURE() << "no error for a null name";
-    } catch (ZT::Error& e) {
-        EXPECT_EQ(std::wstring(L"LOCALSOCKET::NamedPipe::NamedPipe(const wchar_t*)#Invalid Parameters."),
-                  e.GetErrMsg());
-    }
+    EXPECT_EQ(L"LOCALSOCKET::NamedPipe::NamedPipe(const wchar_t*)#Invalid Parameters.",
+              ErrorOf<ZT::Error>([] { Client client(nullptr); }).message);
     Client client(L"absent");
-    try {
-        client.Connect(1000);
-        ADD_FAILURE() << "connected to nobody";
-    } catch (ZT::SystemException& e) {
-        EXPECT_EQ(2, e.GetErrNum());
-    }
+    EXPECT_EQ(2, ErrorNumberOf([&] { client.Connect(1000); }));
 }
 
 TEST(LocalSocketServer, TwoHundredClientsAtOnceEachMessageWholeAndOnce)
@@ -525,12 +503,8 @@ TEST(LocalSocketClient, AServerThatDiesNeverHangsTheClient)
     Client client(L"dies");
     ASSERT_TRUE(ConnectWhenReady(client));
     const std::string big(100000, 'b');
-    try {
-        client.Write(big.data(), big.size());
-        ADD_FAILURE() << "the write reported success";
-    } catch (ZT::SystemException& e) {
-        EXPECT_TRUE(e.GetErrNum() == 109 || e.GetErrNum() == 232) << e.GetErrNum();
-    }
+    const std::int32_t error = ErrorNumberOf([&] { client.Write(big.data(), big.size()); });
+    EXPECT_TRUE(error == 109 || error == 232) << error;
     int status = 0;
     ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
     EXPECT_TRUE(WIFSIGNALED(status));

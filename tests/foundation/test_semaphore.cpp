@@ -9,6 +9,11 @@
 #include "foundation/exception.h"
 #include "foundation/mutex.h"
 #include "foundation/semaphore.h"
+#include "support/thrown.h"
+
+using testing_support::ErrorNumberOf;
+using testing_support::ErrorOf;
+using testing_support::ThrownError;
 
 TEST(Semaphore, WaitZeroOnAnEmptyCountReturnsFalse)
 {
@@ -133,14 +138,9 @@ TEST(Mutex, SameThreadLocksTwiceAndMustUnlockTwice)
 TEST(Mutex, UnlockWithoutLockReportsItsErrorCode)
 {
     ZT::Mutex mutex;
-    try {
-        mutex.Unlock();
-        FAIL() << "no exception";
-    } catch (ZT::SystemException& e) {
-        EXPECT_STREQ(L"ZT::Mutex::Unlock()#LeaveCriticalSection(LPCRITICAL_SECTION) throw exception. )",
-                     e.GetErrMsg());
-        EXPECT_EQ(1, e.GetErrNum()); // EPERM
-    }
+    const ThrownError e = ErrorOf<ZT::SystemException>([&] { mutex.Unlock(); });
+    EXPECT_EQ(L"ZT::Mutex::Unlock()#LeaveCriticalSection(LPCRITICAL_SECTION) throw exception. )", e.message);
+    EXPECT_EQ(1, e.number); // EPERM
     // The failed unlock left it usable.
     mutex.Lock();
     mutex.Unlock();
@@ -151,13 +151,7 @@ TEST(Mutex, UnlockByAnotherThreadIsRefused)
     ZT::Mutex mutex;
     mutex.Lock();
     int number = 0;
-    std::thread other([&] {
-        try {
-            mutex.Unlock();
-        } catch (ZT::SystemException& e) {
-            number = e.GetErrNum();
-        }
-    });
+    std::thread other([&] { number = ErrorNumberOf([&] { mutex.Unlock(); }); });
     other.join();
     EXPECT_EQ(1, number);
     mutex.Unlock();

@@ -13,6 +13,9 @@
 #include "foundation/exception.h"
 #include "foundation/thread.h"
 #include "support/child_process.h"
+#include "support/thrown.h"
+
+using testing_support::ErrorOf;
 
 namespace {
 
@@ -104,12 +107,8 @@ TEST(Thread, NullProcedureThrowsAndChangesNothing)
 {
     ZT::Thread thread;
     Trial run;
-    try {
-        thread.Start(nullptr, &run);
-        FAIL() << "no exception";
-    } catch (ZT::Error& e) {
-        EXPECT_STREQ(L"Thread::Start(THREAD_PROC_PTR, void*)#Parameter fails.", e.GetErrMsg());
-    }
+    EXPECT_EQ(L"Thread::Start(THREAD_PROC_PTR, void*)#Parameter fails.",
+              ErrorOf<ZT::Error>([&] { thread.Start(nullptr, &run); }).message);
     EXPECT_EQ(0, thread.GetState());
     // No thread was kept: a real start still goes through.
     ASSERT_TRUE(thread.Start(&Count, &run));
