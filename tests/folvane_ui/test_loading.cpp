@@ -532,6 +532,9 @@ TEST_F(LoadingTest, DestroyingADialogWhileItLoads)
     folders(QStringLiteral("big"), 2000);
     open();
     run("expand .");
+    // A sanitizer's runtime starts a thread of its own with the process's first one; a thread
+    // started and joined here first keeps that one from being taken for the loader.
+    std::thread([] {}).join();
     const std::set<int> before = threadIds();
     probe().openOrClose(true, probe().rowOf(fixture.dataPath(QStringLiteral("big"))));
     EXPECT_TRUE(probe().loading());
