@@ -35,7 +35,11 @@ void logRefusedInputFiles()
 
 QString desktopPath()
 {
-    return withForwardSlashes(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (path.isEmpty() || !QFileInfo(path).isDir()) {
+        return QString();
+    }
+    return withForwardSlashes(path);
 }
 
 void enumComputerItems(QStringList* names, QStringList* paths)
@@ -84,7 +88,7 @@ bool rebuildRootLists(RootLists* lists, const QString& desktopName)
     enumComputerItems(&names, &paths);
 
     const QString desktop = desktopPath();
-    if (!paths.contains(desktop)) {
+    if (!desktop.isEmpty() && !paths.contains(desktop)) {
         names.append(desktopName);
         paths.append(desktop);
     }

@@ -17,7 +17,8 @@ namespace folvane {
 // the root level reads, to the log.
 void logRefusedInputFiles();
 
-// The Desktop folder as it stands: not made canonical, links not resolved.
+// The Desktop folder as it stands (not made canonical, links not resolved);
+// empty when there is no such folder, so the root level shows no row for it.
 QString desktopPath();
 // Appends Computer's kept items, as name and path, by the root level's rules;
 // a redirected drive already in paths is not taken again.

@@ -135,15 +135,12 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
     probe.initRoots();
 
     const std::vector<Row> expected = {
-        {"Computer", "Computer", NODE_DIR, 0},
-        {"System", path("sys"), NODE_DIR, 1},
-        {"Nothing", path("empty"), NODE_EMPTY_DIR, 1},
-        {"Remote D", "\\\\tsclient\\D", NODE_EMPTY_DIR, 1},
+        {"Computer", "Computer", NODE_DIR, 0},         {"System", path("sys"), NODE_DIR, 1},
+        {"Nothing", path("empty"), NODE_EMPTY_DIR, 1}, {"Remote D", "\\\\tsclient\\D", NODE_EMPTY_DIR, 1},
         {"Shortcut", path("target"), NODE_DIR, 1}, // redirected through its target.lnk
         {"Plain", path("host2"), NODE_DIR, 1},     // not a folder shortcut: its link stays a link
         {"Windows", "C:/Users/x", NODE_EMPTY_DIR, 1},
-        {desktopName(), desktop(), NODE_EMPTY_DIR, 1}, // no Desktop folder yet
-    };
+    }; // no Desktop folder: no Desktop row
     const std::vector<Row> actual = rows(probe);
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -152,7 +149,7 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
             << actual[i].type << " | " << actual[i].depth;
     }
 
-    // Root lists: the shell's items and the Desktop, names parallel to paths.
+    // Root lists: the shell's items, names parallel to paths.
     QStringList paths;
     QStringList names;
     for (std::size_t i = 1; i < expected.size(); ++i) {
@@ -234,6 +231,57 @@ TEST_F(RootLevelTest, DesktopListedOnceAndTypedByItsContent)
     }
 }
 
+// The Desktop row stands for a folder that is there: without one the root
+// level, its lists and a refresh of it leave the Desktop out; once the folder
+// exists a refresh takes it in.
+TEST_F(RootLevelTest, DesktopRowOnlyWhileItsFolderExists)
+{
+    struct Case
+    {
+        const char* name;
+        bool folder; // the Desktop is made as a folder
+        bool file;   // a plain file stands where the Desktop would be
+        int rows;    // Desktop rows of the root level
+    };
+    const Case cases[] = {
+        {"no Desktop", false, false, 0},
+        {"a file named Desktop", false, true, 0},
+        {"a Desktop folder", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(desktop()).removeRecursively();
+        QFile::remove(desktop());
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(desktop()));
+        }
+        if (c.file) {
+            writeFile("home/Desktop");
+        }
+        installShell(QStringLiteral("Volume\t%1\n").arg(path("home")));
+        CFolvaneWidget dialog(1, CHECK_ALL);
+        CFolvaneWidgetProbe probe(dialog);
+        probe.initRoots();
+        int rows = 0;
+        for (const TreeNode* node : probe.visibleNodes()) {
+            rows += node->strPath == desktop() ? 1 : 0;
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(probe.visibleNodes().size(), 2u + static_cast<unsigned>(c.rows));
+        EXPECT_EQ(probe.rootPaths().contains(desktop()), c.rows == 1);
+        EXPECT_EQ(probe.rootNames().contains(desktopName()), c.rows == 1);
+        // Nothing changed on disk: the root level reads the same.
+        EXPECT_TRUE(probe.rebuildRootLists());
+        if (!c.folder) {
+            // The folder appears: a refresh of the root takes it in.
+            QFile::remove(desktop());
+            ASSERT_TRUE(QDir().mkpath(desktop()));
+            EXPECT_FALSE(probe.rebuildRootLists());
+            EXPECT_EQ(probe.rootPaths(), QStringList({path("home"), desktop()}));
+        }
+    }
+}
+
 TEST_F(RootLevelTest, NetworkDrivesAfterTheDesktopWithLabels)
 {
     writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
@@ -254,6 +302,7 @@ TEST_F(RootLevelTest, NetworkDrivesAfterTheDesktopWithLabels)
                               "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
                               "MountPoints2\\##nas#proj]\n"
                               "_LabelFromReg=Projects\n");
+    ASSERT_TRUE(QDir().mkpath(desktop()));
     auto shell = installShell(QStringLiteral("Mapped\tw:/\n"));
     shell->shares = {"\\\\srv\\data", "\\\\nas\\proj", "\\\\other\\z", "\\\\srv\\w"};
 
@@ -362,6 +411,7 @@ TEST_F(RootLevelTest, MachineShellReadsTheDescriptionFile)
     ASSERT_TRUE(QDir().mkpath(path("vol/one")));
     writeFile("computer.txt", QStringLiteral("Volume\t%1\nRemote F\t\n").arg(path("vol")).toUtf8());
     writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\nRemotePath=\\\\srv\\data\n");
+    ASSERT_TRUE(QDir().mkpath(desktop()));
     EnvGuard computer("ZT_SHELL_COMPUTER", QFile::encodeName(path("computer.txt")));
     platform::SetShellNamespace(nullptr);
     CFolvaneWidget dialog(0, CHECK_DIR_ONLY);
@@ -411,6 +461,7 @@ TEST_F(RootLevelTest, DescriptionAndRegistryThatAreNoRegularFilesReadAsMissing)
     };
     writeFile("computer.txt", QStringLiteral("Volume\t%1\n").arg(path("vol")).toUtf8());
     ASSERT_TRUE(QDir().mkpath(path("vol")));
+    ASSERT_TRUE(QDir().mkpath(desktop()));
     platform::SetShellNamespace(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
