@@ -65,6 +65,7 @@ void CFolderTreeModel::buildRootItems()
             continue;
         }
         collected.insert(path);
+        m_roots.netDriveMounts.insert(path, drive.strMountPoint);
         appendRootEntry(drive.strLabel, path, NODE_NET_DRIVE);
     }
 }

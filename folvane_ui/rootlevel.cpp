@@ -95,14 +95,18 @@ bool rebuildRootLists(RootLists* lists, const QString& desktopName)
 
     std::vector<NetDriveInfo> drives;
     getNetDrives(&drives);
+    QHash<QString, QString> mounts;
     for (const NetDriveInfo& drive : drives) {
         const QString path = drive.strDrive + QLatin1Char('/');
         if (!paths.contains(path)) {
             names.append(drive.strLabel);
             paths.append(path);
             lists->listNetDrivePaths.append(path);
+            mounts.insert(path, drive.strMountPoint);
         }
     }
+    // A share mounted elsewhere changes no row, but what its row stands for.
+    lists->netDriveMounts = mounts;
 
     if (lists->listRootPaths == paths) {
         return true;

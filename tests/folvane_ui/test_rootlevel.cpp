@@ -16,6 +16,7 @@
 #include "envguard.h"
 #include "folvanewidgetprobe.h"
 #include "platform/shellnamespace.h"
+#include "treeprobe.h"
 
 namespace {
 
@@ -33,9 +34,13 @@ public:
     {
         return folders.contains(QString::fromStdWString(path));
     }
-    bool ShareExists(const std::wstring& path) const override
+    // A share that shares holds is mounted below /mnt/shares.
+    std::wstring ShareMountPoint(const std::wstring& path) const override
     {
-        return shares.contains(QString::fromStdWString(path));
+        const QString share = QString::fromStdWString(path);
+        return shares.contains(share)
+                   ? (QStringLiteral("/mnt/shares/") + share.section(QLatin1Char('\\'), -1)).toStdWString()
+                   : std::wstring();
     }
     std::vector<platform::ShellItem>& items() { return m_items; }
 
@@ -439,6 +444,74 @@ QString LogText()
     }
     const QByteArray bytes = log.readAll();
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+// A mapped drive's row keeps its label and its drive path, while what OK hands
+// out is where its share is mounted here: the mount point that the machine's
+// shell finds in the mount table, which the test writes itself. A share whose
+// mount point has gone is left out of the result with a WARN line.
+TEST_F(RootLevelTest, ANetworkDriveStandsForItsSharesMountPoint)
+{
+    ASSERT_TRUE(QDir().mkpath(path("vol")));
+    ASSERT_TRUE(QDir().mkpath(path("mnt/data")));
+    ASSERT_TRUE(QDir().mkpath(desktop()));
+    writeFile("computer.txt", QStringLiteral("Volume\t%1\n").arg(path("vol")).toUtf8());
+    writeFile("mountinfo", ("27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                            "40 1 0:41 / " +
+                            QFile::encodeName(path("mnt/data")) +
+                            " rw,relatime - cifs //srv/data rw\n"
+                            "41 1 0:42 / " +
+                            QFile::encodeName(path("mnt/gone")) + " rw,relatime - cifs //srv/gone rw\n"));
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
+                              "RemotePath=\\\\srv\\data\n"
+                              "[HKEY_USERS\\S-1-5-21-1\\Network\\Y]\n"
+                              "RemotePath=\\\\srv\\gone\n"
+                              "[HKEY_USERS\\S-1-5-21-1\\Network\\X]\n"
+                              "RemotePath=\\\\srv\\none\n");
+    EnvGuard computer("ZT_SHELL_COMPUTER", QFile::encodeName(path("computer.txt")));
+    platform::SetShellNamespace(
+        std::make_shared<platform::SystemShellNamespace>(QFile::encodeName(path("mountinfo")).toStdString()));
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    CFolvaneWidgetProbe view(dialog);
+    const std::vector<Row> expected = {
+        {"Computer", "Computer", NODE_DIR, 0},
+        {"Volume", path("vol"), NODE_EMPTY_DIR, 1},
+        {desktopName(), desktop(), NODE_EMPTY_DIR, 1},
+        {"data (\\\\srv) (Z:)", "Z:/", NODE_NET_DRIVE, 1}, // the row as the registry names it
+        {"gone (\\\\srv) (Y:)", "Y:/", NODE_NET_DRIVE, 1},
+    }; // X: is mounted nowhere
+    const std::vector<Row> actual = rows(view);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
+    }
+
+    probe.setItemState(true, probe.rowOf(QStringLiteral("Z:/")));
+    EXPECT_EQ(probe.ok(), QStringList({path("mnt/data")}));
+    probe.setItemState(true, probe.rowOf(QStringLiteral("Y:/")));
+    EXPECT_EQ(probe.ok(), QStringList({path("mnt/data")}));
+    const QString warning =
+        QStringLiteral("a chosen path is no longer there and is left out: ") + path("mnt/gone");
+    const QStringList found = LogText().split(QLatin1Char('\n')).filter(warning);
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_TRUE(found.front().contains(QStringLiteral("[WARN]"))) << found.front().toStdString();
+    // The whole Computer: the root level, each drive as its mount point.
+    probe.setItemState(true, 0);
+    EXPECT_EQ(probe.ok(), QStringList({path("vol"), desktop(), path("mnt/data")}));
+    // After a refresh of the root the drives still stand for their mount points.
+    EXPECT_FALSE(view.rebuildRootLists());
+    EXPECT_EQ(probe.ok(), QStringList({path("vol"), desktop(), path("mnt/data")}));
+
+    // Single selection: the chosen drive, as its mount point.
+    CFolvaneWidget single;
+    single.setSingleMode(1);
+    CFolvaneTreeProbe one(single);
+    one.initRoots();
+    one.selectRow(one.rowOf(QStringLiteral("Z:/")));
+    EXPECT_EQ(one.ok(), QStringList({path("mnt/data")}));
 }
 
 // A Computer description or a registry file that is a device or a FIFO is never
