@@ -215,7 +215,8 @@ TEST(ShellShares, ShareFoundByItsSourceIgnoringCase)
         {L"\\\\", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MountPointOfShare(mounts, c.first), c.second) << std::string(c.first.begin(), c.first.end());
+        EXPECT_EQ(MountPointOfShare(mounts, c.first), c.second)
+            << std::string(c.first.begin(), c.first.end());
 }
 
 // The machine's shell over a mount table of the test's own: the existence test
