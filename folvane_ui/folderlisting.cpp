@@ -1,6 +1,7 @@
 #include "folvane_ui/folderlisting.h"
 
 #include <QFile>
+#include <QTextCodec>
 #include <algorithm>
 
 #include "folvane_ui/folvanelisting.h"
@@ -10,31 +11,30 @@ namespace folvane {
 
 namespace {
 
+constexpr int kUtf8Mib = 106;
+
 bool isAscii(const char* bytes, std::size_t length)
 {
     return std::all_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// QDir's listing skips a name that does not come back as the same bytes
-// through the file-name codec (a name that is not valid UTF-8, say).
+// QDir's listing leaves out a name that the locale's codec cannot decode (with
+// UTF-8: a name that is not valid UTF-8). A name is decoded as the tail of its
+// path is, so a byte-order mark in front stays.
 bool decodeName(const char* bytes, std::size_t length, QString* name)
 {
     const int size = static_cast<int>(length);
-    if (isAscii(bytes, length)) {
+    QTextCodec* codec = QTextCodec::codecForLocale();
+    if (codec->mibEnum() == kUtf8Mib && isAscii(bytes, length)) {
         *name = QString::fromLatin1(bytes, size);
         return true;
     }
-    const QByteArray raw = QByteArray::fromRawData(bytes, size);
-    *name = QFile::decodeName(raw);
-    return QFile::encodeName(*name) == raw;
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    *name = codec->toUnicode(bytes, size, &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 } // namespace
-
-std::string nativeFolderPath(const QString& path)
-{
-    return path.isEmpty() ? std::string(".") : QFile::encodeName(path).toStdString();
-}
 
 QString ListedEntry::suffix() const
 {
@@ -85,7 +85,10 @@ bool FolderListing::read(const QString& path, int showFiles)
     m_entries.clear();
     const QString folder = QDir(path).path();
     m_prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    platform::FolderReader reader(nativeFolderPath(path));
+    if (path.isEmpty()) {
+        return true; // QDir takes it for the current folder, but lists nothing there
+    }
+    platform::FolderReader reader(QFile::encodeName(path).toStdString());
     if (reader.state() == platform::FolderOpen::Missing) {
         m_prefix.clear();
         return false;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QString>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace platform {
@@ -57,15 +56,12 @@ private:
     std::uint8_t m_flags = 0;
 };
 
-// The bytes that open a folder named as QDir names it (an empty path is the current folder).
-std::string nativeFolderPath(const QString& path);
-
 class FolderListing
 {
 public:
     // Reads the folder as listFolder(path, showFiles) lists it: false, and an
-    // empty listing, when there is no such folder; a folder that cannot be read
-    // lists no entries.
+    // empty listing, when there is no such folder; a folder that cannot be read,
+    // and the empty path, list no entries.
     bool read(const QString& path, int showFiles);
 
     // Descending names, "." and ".." among them.
