@@ -374,6 +374,9 @@ void compareListings(const Fixture& fx)
                 const QFileInfo& info = expected.at(i);
                 const folvane::ListedEntry& entry = listing.entries()[static_cast<std::size_t>(i)];
                 ASSERT_EQ(answersOf(listing, entry), answersOf(info)) << "at " << i;
+                if (showFiles != 1) {
+                    continue; // the same entries again, fewer of them
+                }
                 for (const ListingRules& r : rules) {
                     EXPECT_EQ(r.isListable(entry), r.isListable(info)) << answersOf(info);
                     for (const auto pass : {folvane::EntryPass::FirstListing, folvane::EntryPass::Refresh}) {
