@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -57,9 +58,11 @@ bool referenceIsDirEmpty(const QString& path, int showFiles, const ListingRules&
 class Fixture
 {
 public:
+    // The tree is one level down, so that even its ".." is the test's own folder.
     Fixture() : m_dir(QDir::tempPath() + QStringLiteral("/folvane-listing-XXXXXX"))
     {
-        m_root = QFile::encodeName(m_dir.path());
+        m_root = QFile::encodeName(m_dir.path()) + "/top";
+        m_valid = m_dir.isValid() && ::mkdir(m_root.constData(), 0755) == 0;
     }
     ~Fixture()
     {
@@ -72,7 +75,7 @@ public:
         std::filesystem::remove_all(m_root.toStdString(), ignored);
     }
 
-    bool valid() const { return m_dir.isValid(); }
+    bool valid() const { return m_valid; }
     const QByteArray& root() const { return m_root; }
     QString top() const { return QFile::decodeName(m_root); }
     QString path(const QByteArray& relative) const { return QFile::decodeName(m_root + '/' + relative); }
@@ -134,6 +137,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_root;
+    bool m_valid = false;
     std::vector<QByteArray> m_locked;
     std::vector<std::pair<QByteArray, mode_t>> m_modes;
 };
@@ -165,6 +169,7 @@ void buildEveryKind(Fixture* fx)
     fx->file("_under");
     fx->file("~tilde");
     fx->file("bad\xFF");               // not UTF-8
+    fx->file("lone\x81");              // a lone continuation byte
     fx->folder("dir\xFE");             // not UTF-8
     fx->file("over\xC0\xAFlong");      // an overlong '/'
     fx->file("sur\xED\xA0\x80rogate"); // an encoded surrogate
@@ -474,4 +479,33 @@ TEST(FolderListingTest, AnEmptyPathListsNothing)
     EXPECT_EQ(empty, expectedEmpty);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(count, expectedCount);
+}
+
+// Names are decoded as QDir decodes them whatever the locale's codec is: under
+// these every name decodes, the ones that are not UTF-8 too.
+TEST(FolderListingTest, AnswersAsQFileInfoUnderOtherLocaleCodecs)
+{
+    QTextCodec* const before = QTextCodec::codecForLocale();
+    for (const char* name : {"ISO-8859-1", "windows-1252", "ISO-8859-5"}) {
+        SCOPED_TRACE(name);
+        QTextCodec* codec = QTextCodec::codecForName(name);
+        ASSERT_NE(codec, nullptr);
+        QTextCodec::setCodecForLocale(codec);
+        compareEverything();
+
+        Fixture fx;
+        ASSERT_TRUE(fx.valid());
+        fx.file("bad\xFF");
+        fx.file("lone\x81");
+        folvane::FolderListing listing;
+        ASSERT_TRUE(listing.read(fx.top(), 1));
+        QStringList names;
+        for (const folvane::ListedEntry& entry : listing.entries()) {
+            names.append(entry.fileName());
+        }
+        EXPECT_TRUE(names.contains(codec->toUnicode("bad\xFF")))
+            << names.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(names.contains(codec->toUnicode("lone\x81")));
+    }
+    QTextCodec::setCodecForLocale(before);
 }
