@@ -482,11 +482,12 @@ TEST(FolderListingTest, AnEmptyPathListsNothing)
 }
 
 // Names are decoded as QDir decodes them whatever the locale's codec is: under
-// these every name decodes, the ones that are not UTF-8 too.
+// these every name decodes, the ones that are not UTF-8 too (one codec of single
+// bytes, one of multi-byte sequences).
 TEST(FolderListingTest, AnswersAsQFileInfoUnderOtherLocaleCodecs)
 {
     QTextCodec* const before = QTextCodec::codecForLocale();
-    for (const char* name : {"ISO-8859-1", "windows-1252", "ISO-8859-5"}) {
+    for (const char* name : {"ISO-8859-1", "Shift_JIS"}) {
         SCOPED_TRACE(name);
         QTextCodec* codec = QTextCodec::codecForName(name);
         ASSERT_NE(codec, nullptr);
