@@ -80,31 +80,69 @@ bool FolderListing::decodeAndFilter(platform::FolderReader* reader, QDir::Filter
     return kind != platform::EntryKind::File || (filters & QDir::Files);
 }
 
-bool FolderListing::read(const QString& path, int showFiles)
+namespace {
+
+// QDir::Name | QDir::Reversed: descending by QString::compare, case-sensitive.
+bool listsBefore(const QString& a, const QString& b)
 {
-    m_entries.clear();
-    const QString folder = QDir(path).path();
-    m_prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return b < a;
+}
+
+// Hands take() every entry that the listing of the folder holds, with its name, in
+// the system's order. False when there is no such folder; the empty path names a
+// folder for QDir, but one in which nothing is listed.
+template <class Take> bool walkFolder(const QString& path, int showFiles, const Take& take)
+{
     if (path.isEmpty()) {
-        return true; // QDir takes it for the current folder, but lists nothing there
+        return true;
     }
-    platform::FolderReader reader(QFile::encodeName(path).toStdString());
+    platform::FolderReader reader(nativeFolderPath(path));
     if (reader.state() == platform::FolderOpen::Missing) {
-        m_prefix.clear();
         return false;
     }
     const QDir::Filters filters = listingFilters(showFiles);
     QString name;
     while (reader.next()) {
-        if (!decodeAndFilter(&reader, filters, &name)) {
-            continue;
+        if (FolderListing::decodeAndFilter(&reader, filters, &name)) {
+            take(&reader, name);
         }
-        m_entries.push_back(ListedEntry::fromReader(&reader, name));
     }
-    // QDir::Name | QDir::Reversed: descending by QString::compare, case-sensitive.
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const ListedEntry& a, const ListedEntry& b) { return b.fileName() < a.fileName(); });
     return true;
+}
+
+} // namespace
+
+std::string nativeFolderPath(const QString& path)
+{
+    return path.isEmpty() ? std::string(".") : QFile::encodeName(path).toStdString();
+}
+
+bool FolderListing::read(const QString& path, int showFiles)
+{
+    m_entries.clear();
+    const QString folder = QDir(path).path();
+    m_prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const bool found =
+        walkFolder(path, showFiles, [this](platform::FolderReader* reader, const QString& name) {
+            m_entries.push_back(ListedEntry::fromReader(reader, name));
+        });
+    if (!found) {
+        m_prefix.clear();
+        return false;
+    }
+    std::sort(m_entries.begin(), m_entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+        return listsBefore(a.fileName(), b.fileName());
+    });
+    return true;
+}
+
+bool FolderListing::readNames(const QString& path, int showFiles, std::vector<QString>* names)
+{
+    names->clear();
+    const bool found = walkFolder(
+        path, showFiles, [names](platform::FolderReader*, const QString& name) { names->push_back(name); });
+    std::sort(names->begin(), names->end(), listsBefore);
+    return found;
 }
 
 bool FolderListing::holdsNothing() const

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -56,6 +57,9 @@ private:
     std::uint8_t m_flags = 0;
 };
 
+// The bytes that open a folder named as QDir names it (an empty path is the current folder).
+std::string nativeFolderPath(const QString& path);
+
 class FolderListing
 {
 public:
@@ -63,6 +67,10 @@ public:
     // empty listing, when there is no such folder; a folder that cannot be read,
     // and the empty path, list no entries.
     bool read(const QString& path, int showFiles);
+
+    // The names alone of read(path, showFiles), in its order: no entry is checked
+    // further than QDir's filter needs. False, and no names, when there is no such folder.
+    static bool readNames(const QString& path, int showFiles, std::vector<QString>* names);
 
     // Descending names as QDir::Name | QDir::Reversed sorts them (QString order,
     // case-sensitive), "." and ".." among them.

@@ -375,10 +375,14 @@ void compareListings(const Fixture& fx)
             ASSERT_EQ(listing.read(path, showFiles), listed);
             ASSERT_EQ(int(listing.entries().size()), expected.size());
             EXPECT_EQ(listing.holdsNothing(), folvane::holdsNothing(expected));
+            std::vector<QString> names = {QStringLiteral("stale")};
+            EXPECT_EQ(folvane::FolderListing::readNames(path, showFiles, &names), listed);
+            ASSERT_EQ(int(names.size()), expected.size());
             for (int i = 0; i < expected.size(); ++i) {
                 const QFileInfo& info = expected.at(i);
                 const folvane::ListedEntry& entry = listing.entries()[static_cast<std::size_t>(i)];
                 ASSERT_EQ(answersOf(listing, entry), answersOf(info)) << "at " << i;
+                EXPECT_EQ(names[static_cast<std::size_t>(i)], info.fileName());
                 if (showFiles != 1) {
                     continue; // the same entries again, fewer of them
                 }
@@ -475,6 +479,9 @@ TEST(FolderListingTest, AnEmptyPathListsNothing)
     ASSERT_TRUE(QDir::setCurrent(before));
     EXPECT_TRUE(listed);
     EXPECT_TRUE(listing.entries().empty());
+    std::vector<QString> names;
+    EXPECT_TRUE(folvane::FolderListing::readNames(QString(), 1, &names));
+    EXPECT_TRUE(names.empty());
     EXPECT_TRUE(empty);
     EXPECT_EQ(empty, expectedEmpty);
     EXPECT_EQ(count, 0);
