@@ -282,23 +282,11 @@ std::ostream& operator<<(std::ostream& out, const Answers& a)
                << " suffix=" << a.suffix.toStdString() << " path=" << describe(a.path).toStdString();
 }
 
-Answers answersOf(const QFileInfo& info)
-{
-    return {info.fileName(),
-            info.filePath(),
-            info.isDir(),
-            info.isFile(),
-            info.isSymLink(),
-            info.isHidden(),
-            info.isDir() ? int(info.isExecutable()) : -1,
-            info.isFile() ? int(info.isReadable()) : -1,
-            info.suffix()};
-}
-
-Answers answersOf(const folvane::FolderListing& listing, const folvane::ListedEntry& entry)
+// Entry: a QFileInfo or a ListedEntry, asked the same questions.
+template <class Entry> Answers answersOf(const Entry& entry, const QString& path)
 {
     return {entry.fileName(),
-            listing.filePath(entry),
+            path,
             entry.isDir(),
             entry.isFile(),
             entry.isSymLink(),
@@ -306,6 +294,16 @@ Answers answersOf(const folvane::FolderListing& listing, const folvane::ListedEn
             entry.isDir() ? int(entry.isExecutable()) : -1,
             entry.isFile() ? int(entry.isReadable()) : -1,
             entry.suffix()};
+}
+
+Answers answersOf(const QFileInfo& info)
+{
+    return answersOf(info, info.filePath());
+}
+
+Answers answersOf(const folvane::FolderListing& listing, const folvane::ListedEntry& entry)
+{
+    return answersOf(entry, listing.filePath(entry));
 }
 
 // Suffix filter off, on and on with nothing in it; each with hidden items shown and not.
