@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 #include <thread>
@@ -230,7 +231,15 @@ void Server::Handle(std::unique_ptr<NamedPipe> client)
     // No lock is held while the owner's callback runs. Its reads wait at most the
     // idle bound, so a client that sends nothing cannot hold the worker.
     raw->SetReadLimit(kIdleLimitMs);
-    const bool done = m_pfnCallback.load()(raw, m_pContext.load());
+    bool done = true;
+    try {
+        done = m_pfnCallback.load()(raw, m_pContext.load());
+    } catch (Exception&) {
+        // What the client's transfers throw (the idle bound, a vanished peer) ends
+        // this client only: it is dropped below.
+    } catch (Error&) {
+    } catch (std::exception&) {
+    }
 
     try {
         ScopedLock lock(&m_keptLock);

@@ -17,6 +17,9 @@
 
 // Runs on a worker with an accepted client. True: the client is done and is
 // deleted; false: the server keeps it until RemoveClosedClients or the end.
+// A ZT exception or std::exception that leaves the callback (a read past the
+// server's idle bound, a client that went away) ends that client only: the server
+// catches it, logs nothing and deletes the client; the worker serves the next one.
 typedef bool (*PFUNC_CLIENT_HANDLE)(ZT::LOCALSOCKET::NamedPipe* client, void* context);
 
 namespace ZT {

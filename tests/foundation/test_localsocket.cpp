@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -558,16 +559,20 @@ TEST(LocalSocketServer, ANameThatIsTakenLeavesTheServerAcceptingNothing)
 
 namespace {
 
-// Reads a five-byte message without catching anything: a client that is not one
-// would end the process.
+// Reads a five-byte message without catching anything; the message "throw" makes
+// it throw a standard exception of its own.
 bool ReadFiveBytes(NamedPipe* client, void* context)
 {
+    Record* record = static_cast<Record*>(context);
+    record->calls.fetch_add(1);
     std::string message(5, '\0');
     std::size_t done = 0;
     while (done < message.size()) {
         done += client->Read(&message[done], message.size() - done);
     }
-    Record* record = static_cast<Record*>(context);
+    if (message == "throw") {
+        throw std::runtime_error("the callback gives up");
+    }
     std::lock_guard<std::mutex> guard(record->lock);
     record->messages.push_back(message);
     return true;
@@ -780,4 +785,58 @@ TEST(LocalSocketServer, ANegativeWaitTimeoutMeansTheDefault)
     const double before = CpuSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_LT(CpuSeconds() - before, 0.2);
+}
+
+TEST(LocalSocketServer, ACallbackThatThrowsEndsOnlyItsClient)
+{
+    PipeDir dir;
+    // In a child: an exception nobody catches would end the server's process.
+    const std::string failure = testing_support::RunInChild([]() -> std::string {
+        Record record;
+        {
+            // One worker: it has to survive every throw to serve the last client.
+            Server server(L"throws", 1);
+            server.Listen(&ReadFiveBytes, &record);
+            // Sends part of a message and then nothing: the idle bound makes Read throw.
+            NamedPipe idle(L"throws");
+            if (!ConnectWhenReady(idle)) {
+                return "the server never listened";
+            }
+            idle.Write("id", 2);
+            if (!WaitFor([&] { return record.calls.load() == 1; })) {
+                return "the idle client was not handled";
+            }
+            {
+                // Sends part of a message and goes away.
+                NamedPipe vanished(L"throws");
+                if (vanished.Connect(1000) != 0) {
+                    return "the vanishing client did not connect";
+                }
+                vanished.Write("va", 2);
+            }
+            Client thrower(L"throws");
+            if (thrower.Connect(1000) != 0) {
+                return "the throwing client did not connect";
+            }
+            thrower.Write("throw", 5);
+            Client next(L"throws");
+            if (next.Connect(1000) != 0) {
+                return "the last client did not connect";
+            }
+            next.Write("whole", 5);
+            if (!WaitFor([&] { return record.MessageCount() == 1; })) {
+                return "the last client was not served";
+            }
+            if (record.calls.load() != 4) {
+                return "calls: " + std::to_string(record.calls.load());
+            }
+            // The dropped clients were closed by the server.
+            if (!IsClosedByServer(idle)) {
+                return "the idle client is still connected";
+            }
+        }
+        std::lock_guard<std::mutex> guard(record.lock);
+        return record.messages == std::vector<std::string>{"whole"} ? "" : "wrong messages";
+    });
+    EXPECT_EQ("", failure);
 }
