@@ -9,11 +9,14 @@
 
 #include "foundation/exception.h"
 #include "platform/console.h"
+#include "platform/lasterror.h"
+#include "platform/localpipe.h"
 
 namespace ZT {
 namespace LocalSocket {
 
 using LOCALSOCKET::NamedPipe;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -131,15 +134,43 @@ std::uint32_t Server::ListenThreadProc(void* server)
         self->m_pListenPipe.reset();
         return 0;
     }
+    // Accepted connections wait here, on the listener, until they have bytes to
+    // read or have closed; only then do they take a worker. One that stays silent
+    // for the idle bound is dropped without a worker ever seeing it.
+    std::vector<Pending> pending;
+    std::vector<int> fds;
+    std::unique_ptr<bool[]> readable;
+    std::size_t readableSize = 0;
     while (self->m_bRunning.load()) {
         try {
-            std::unique_ptr<NamedPipe> client(self->m_pListenPipe->WaitForConnection(self->WaitTimeout()));
-            if (!client) {
-                continue;
+            const Clock::time_point now = Clock::now();
+            long long wait = self->WaitTimeout();
+            fds.clear();
+            for (const Pending& p : pending) {
+                fds.push_back(p.client->Descriptor());
+                const long long left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now).count() + 1;
+                wait = std::min(wait, std::max(left, 0LL));
             }
-            ScopedLock lock(&self->m_queueLock);
-            self->m_queue.push_back(std::move(client));
-            self->m_semaphore.Notify();
+            if (readableSize < fds.size()) {
+                readableSize = fds.size() * 2;
+                readable.reset(new bool[readableSize]);
+            }
+            bool listenReady = false;
+            const int ready = platform::PipeWaitForActivity(self->m_pListenPipe->Descriptor(), fds.data(),
+                                                            fds.size(), wait, &listenReady, readable.get());
+            if (ready < 0) {
+                throw SystemException(L"ZT::LocalSocket::Server::ListenThreadProc#poll fails.",
+                                      platform::GetLastError());
+            }
+            self->HandOver(&pending, readable.get());
+            if (listenReady) {
+                std::unique_ptr<NamedPipe> client(self->m_pListenPipe->WaitForConnection(0));
+                if (client) {
+                    pending.push_back(
+                        Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
+                }
+            }
         } catch (SystemException&) {
             // A failed accept must not turn into a busy loop; the listening side
             // is opened again in case it was lost.
@@ -175,6 +206,30 @@ std::uint32_t Server::WorkerThreadProc(void* server)
         }
     }
     return 0;
+}
+
+void Server::HandOver(std::vector<Pending>* pending, const bool* readable)
+{
+    const Clock::time_point now = Clock::now();
+    std::size_t kept = 0;
+    std::size_t queued = 0;
+    {
+        ScopedLock lock(&m_queueLock);
+        for (std::size_t i = 0; i < pending->size(); ++i) {
+            Pending& p = (*pending)[i];
+            if (readable[i]) {
+                m_queue.push_back(std::move(p.client));
+                ++queued;
+            } else if (now < p.deadline) {
+                (*pending)[kept++] = std::move(p);
+            }
+            // else: silent for the whole idle bound, closed as the entry goes
+        }
+        pending->resize(kept);
+    }
+    for (std::size_t i = 0; i < queued; ++i) {
+        m_semaphore.Notify();
+    }
 }
 
 std::unique_ptr<NamedPipe> Server::TakeQueued()

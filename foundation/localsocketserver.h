@@ -1,7 +1,12 @@
 #pragma once
 // The receiving end of the local socket: one listener thread accepts clients
-// and queues them; a fixed pool of workers hands each to the owner's callback.
+// and queues each once it has bytes to read or has closed; a fixed pool of
+// workers hands each queued client to the owner's callback.
+// Threads: the listener alone touches the listening pipe and the clients that
+// have sent nothing yet; the queue is shared under its lock, the kept and active
+// lists under theirs; the owner's thread runs the constructor, Listen and the stop.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -28,10 +33,10 @@ namespace LocalSocket {
 class Server
 {
 public:
-    // While a callback runs, a read of its client that gets no byte for this long
-    // fails with 121, so the callback ends and the server drops a client that
-    // sends nothing instead of giving it the worker for good. Every sender of this
-    // system writes right after it connects; two seconds also cover a loaded
+    // A client that sends nothing for this long after it connects is closed by
+    // the listener without ever taking a worker; while a callback runs, a read of
+    // its client that gets no byte for this long fails with 121. Every sender of
+    // this system writes right after it connects; two seconds also cover a loaded
     // machine and stay well inside the sender's NamedPipe::kTransferLimitMs.
     static constexpr unsigned int kIdleLimitMs = 2000;
     // At the stop, callbacks still running get this long to finish before their
@@ -58,6 +63,14 @@ private:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
+    // An accepted client that has not sent anything yet.
+    struct Pending
+    {
+        std::unique_ptr<LOCALSOCKET::NamedPipe> client;
+        std::chrono::steady_clock::time_point deadline; // dropped when still silent then
+    };
+    // Queues the pending clients marked readable and drops those past their deadline.
+    void HandOver(std::vector<Pending>* pending, const bool* readable);
     // Takes the oldest queued client; null when there is none.
     std::unique_ptr<LOCALSOCKET::NamedPipe> TakeQueued();
     // Runs the callback on a client, then deletes or keeps it.

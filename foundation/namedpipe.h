@@ -62,6 +62,8 @@ private:
     void SetReadLimit(long long milliseconds);
     // True once a read has returned bytes.
     bool HasReceived() const;
+    // The descriptor the server's listener watches (-1 when closed).
+    int Descriptor() const { return m_hPipe; }
 
     // The name after the local prefix.
     ZString ShortName() const;

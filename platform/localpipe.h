@@ -82,6 +82,13 @@ bool PipeDrain(int fd, long long timeoutMs);
 // bytes came or the peer closed. 1 ready, 0 the time-out passed, -1 the error.
 int PipeWaitReadable(int fd, long long timeoutMs);
 
+// Waits up to timeoutMs (negative: without limit) until the listening socket has a
+// client waiting or one of the connections can be read without blocking (bytes
+// came or the peer closed). Sets *listenReady and readable[i] (count entries)
+// accordingly. 1 something is ready, 0 the time-out passed, -1 the error.
+int PipeWaitForActivity(int listenFd, const int* fds, std::size_t count, long long timeoutMs,
+                        bool* listenReady, bool* readable);
+
 // False once the peer has closed (or the descriptor is not a connection).
 bool PipePeerAlive(int fd);
 

@@ -1,4 +1,5 @@
 // Socket I/O of the local pipes: accept, connect, read, write and drain.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/lasterror.h"
 #include "platform/localpipe.h"
@@ -81,7 +83,7 @@ public:
     {
         for (;;) {
             pollfd p{fd, events, 0};
-            const int ready = ::poll(&p, 1, PollTimeout(m_limited, m_deadline));
+            const int ready = ::poll(&p, 1, PollTimeout());
             if (ready > 0) {
                 if (p.revents & POLLNVAL) {
                     Fail(kPipeErrorInvalidHandle);
@@ -100,6 +102,7 @@ public:
     }
 
     bool Passed() const { return m_limited && Clock::now() >= m_deadline; }
+    int PollTimeout() const { return platform::PollTimeout(m_limited, m_deadline); }
 
 private:
     bool m_limited;
@@ -312,6 +315,38 @@ int PipeWaitReadable(int fd, long long timeoutMs)
         return -1;
     }
     return Waiter(timeoutMs).Wait(fd, POLLIN | POLLRDHUP);
+}
+
+int PipeWaitForActivity(int listenFd, const int* fds, std::size_t count, long long timeoutMs,
+                        bool* listenReady, bool* readable)
+{
+    std::vector<pollfd> polled;
+    polled.reserve(count + 1);
+    polled.push_back(pollfd{listenFd, POLLIN, 0});
+    for (std::size_t i = 0; i < count; ++i) {
+        polled.push_back(pollfd{fds[i], POLLIN | POLLRDHUP, 0});
+    }
+    const Waiter waiter(timeoutMs);
+    for (;;) {
+        const int ready = ::poll(polled.data(), polled.size(), waiter.PollTimeout());
+        if (ready > 0) {
+            *listenReady = polled[0].revents != 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                // Closed and failed connections count as readable: their read reports it.
+                readable[i] = polled[i + 1].revents != 0;
+            }
+            return 1;
+        }
+        if (ready < 0 && errno != EINTR) {
+            SetLastErrorFromErrno();
+            return -1;
+        }
+        if (ready == 0 && waiter.Passed()) {
+            *listenReady = false;
+            std::fill(readable, readable + count, false);
+            return 0;
+        }
+    }
 }
 
 bool PipePeerAlive(int fd)

@@ -248,6 +248,7 @@ TEST(LocalSocketServer, KeptClientsStayConnectedUntilTheEnd)
         Server server(L"kept", 1);
         server.Listen(&KeepClient, &kept);
         ASSERT_TRUE(ConnectWhenReady(keptClient));
+        keptClient.Write("k", 1);
         ASSERT_TRUE(WaitFor([&] { return kept.calls.load() == 1; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(keptClient.IsAlive());
@@ -264,6 +265,7 @@ TEST(LocalSocketServer, ACallbackThatReturnsTrueSeesItsClientDeleted)
     server.Listen(&CountOnly, &record);
     NamedPipe client(L"deleted");
     ASSERT_TRUE(ConnectWhenReady(client));
+    client.Write("d", 1);
     ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 1; }));
     EXPECT_TRUE(IsClosedByServer(client));
     char byte;
@@ -285,6 +287,8 @@ TEST(LocalSocketServer, RemoveClosedClientsDropsOnlyThoseWhosePeerClosed)
     NamedPipe second(L"sweep");
     ASSERT_TRUE(ConnectWhenReady(*first));
     ASSERT_EQ(0, second.Connect(1000));
+    first->Write("1", 1);
+    second.Write("2", 1);
     ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 2; }));
 
     server.RemoveClosedClients();
@@ -311,6 +315,8 @@ TEST(LocalSocketServer, TwoClientsAtOnceGoToTwoWorkers)
         NamedPipe b(L"pair");
         ASSERT_TRUE(ConnectWhenReady(a));
         ASSERT_EQ(0, b.Connect(1000));
+        a.Write("a", 1);
+        b.Write("b", 1);
         EXPECT_TRUE(WaitFor([&] { return meeting.met.load() == 2; })) << "second listen: " << secondListen;
     }
 }
@@ -468,13 +474,13 @@ TEST(LocalSocketServer, AClientThatNeverWritesDoesNotHoldTheStop)
     server->Listen(&TakeMessage, &record);
     NamedPipe silent(L"silent");
     ASSERT_TRUE(ConnectWhenReady(silent));
-    ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const Clock::time_point start = Clock::now();
     server.reset();
-    EXPECT_LT(MillisecondsSince(start), 5000);
-    ASSERT_EQ(1u, record.MessageCount());
-    EXPECT_EQ("", record.messages[0]);
-    EXPECT_EQ(109, record.errors[0]);
+    EXPECT_LT(MillisecondsSince(start), 2000);
+    // It never reached a worker, and the stop closed it.
+    EXPECT_EQ(0, record.calls.load());
+    EXPECT_TRUE(IsClosedByServer(silent));
 }
 
 TEST(LocalSocketServer, APeerThatLeavesMidMessageDoesNotStopTheServer)
@@ -729,46 +735,97 @@ TEST(LocalSocketServer, AClientWhoseBytesWereAllReadIsNotToldItFailed)
     EXPECT_EQ(0, sender.failure.load());
 }
 
-TEST(LocalSocketServer, IdleClientsDoNotHoldAWellBehavedOneBeyondTheBound)
+TEST(LocalSocketServer, IdleClientsNeverReachAWorkerAndAreDroppedAfterTheBound)
 {
     PipeDir dir;
     Record record;
     std::unique_ptr<Server> server(new Server(L"idle", 2));
     server->Listen(&TakeMessage, &record);
-    // Two clients take both workers and never write.
+    // Two clients connect and never write.
     NamedPipe silent1(L"idle");
     NamedPipe silent2(L"idle");
     ASSERT_TRUE(ConnectWhenReady(silent1));
     ASSERT_EQ(0, silent2.Connect(1000));
-    ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 2; }));
+    const Clock::time_point connected = Clock::now();
 
     PartsSender sender;
     sender.parts = {"well behaved"};
     std::thread client([&] { sender.Run(L"idle"); });
     const bool inTime =
-        WaitFor([&] { return sender.done.load(); },
-                std::chrono::milliseconds(Server::kIdleLimitMs + NamedPipe::kTransferLimitMs));
+        WaitFor([&] { return sender.done.load(); }, std::chrono::milliseconds(NamedPipe::kTransferLimitMs));
     if (!inTime) {
         server.reset(); // lets the client go
     }
     client.join();
     ASSERT_TRUE(inTime) << "the well-behaved client was held";
     EXPECT_EQ(0, sender.failure.load());
-    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 3; }));
-    {
-        std::lock_guard<std::mutex> guard(record.lock);
-        // The idle ones timed out; the message ended where its client closed.
-        std::multiset<std::pair<std::string, int>> seen;
-        for (std::size_t i = 0; i < record.messages.size(); ++i) {
-            seen.emplace(record.messages[i], record.errors[i]);
-        }
-        const std::multiset<std::pair<std::string, int>> expected{
-            {"", 121}, {"", 121}, {"well behaved", 109}};
-        EXPECT_EQ(expected, seen);
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; }));
+
+    // Still connected inside the bound; dropped by the server after it, unseen by any callback.
+    if (MillisecondsSince(connected) < static_cast<long long>(Server::kIdleLimitMs) / 2) {
+        EXPECT_TRUE(silent1.IsAlive());
     }
-    // And the server dropped them.
     EXPECT_TRUE(IsClosedByServer(silent1));
     EXPECT_TRUE(IsClosedByServer(silent2));
+    EXPECT_GE(MillisecondsSince(connected), static_cast<long long>(Server::kIdleLimitMs) - 100);
+    EXPECT_EQ(1, record.calls.load());
+    std::lock_guard<std::mutex> guard(record.lock);
+    EXPECT_EQ(std::vector<std::string>{"well behaved"}, record.messages);
+    EXPECT_EQ(std::vector<int>{109}, record.errors);
+}
+
+namespace {
+
+// A client of the crowd below: true once its message went through.
+bool SendOne(const wchar_t* name, const std::string& message)
+{
+    try {
+        Client client(name);
+        if (client.Connect(1000) != 0) {
+            return false;
+        }
+        client.Write(message.data(), message.size());
+        return true;
+    } catch (ZT::SystemException&) {
+        return false;
+    }
+}
+
+} // namespace
+
+TEST(LocalSocketServer, ACrowdOfIdleConnectionsHoldsNoWorker)
+{
+    PipeDir dir;
+    Record record;
+    Server server(L"crowd-idle", 4);
+    server.Listen(&TakeMessage, &record);
+    std::vector<std::unique_ptr<NamedPipe>> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.emplace_back(new NamedPipe(L"crowd-idle"));
+        ASSERT_TRUE(ConnectWhenReady(*idle.back()));
+    }
+    constexpr int kGood = 5;
+    std::vector<std::thread> threads;
+    std::vector<int> succeeded(kGood, 0);
+    for (int i = 0; i < kGood; ++i) {
+        threads.emplace_back([&, i] { succeeded[i] = SendOne(L"crowd-idle", MessageFor(i)) ? 1 : 0; });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    // Every good client was confirmed: none waited for a worker held by a silent connection.
+    EXPECT_EQ(std::vector<int>(kGood, 1), succeeded);
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == kGood; }));
+    std::set<std::string> seen;
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        seen.insert(record.messages.begin(), record.messages.end());
+    }
+    std::set<std::string> expected;
+    for (int i = 0; i < kGood; ++i) {
+        expected.insert(MessageFor(i));
+    }
+    EXPECT_EQ(expected, seen);
 }
 
 TEST(LocalSocketServer, ANegativeWaitTimeoutMeansTheDefault)
