@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -174,25 +178,55 @@ int OpenFolder(const std::string& path, bool custom, bool create)
     return fd;
 }
 
-sockaddr_un AddressOf(int dirFd, const std::string& folder, const std::string& fileName)
+int ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall call)
 {
     sockaddr_un address;
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    std::string path = folder + "/" + fileName;
-    if (path.size() >= sizeof address.sun_path) {
-        path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + fileName;
+    const auto run = [&]() -> int {
+        for (;;) {
+            const sockaddr* at = reinterpret_cast<const sockaddr*>(&address);
+            const int rc =
+                call == FolderCall::Bind ? ::bind(fd, at, sizeof address) : ::connect(fd, at, sizeof address);
+            if (rc == 0) {
+                return 0;
+            }
+            if (errno != EINTR) {
+                return errno;
+            }
+        }
+    };
+    const std::string path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + fileName;
+    if (path.size() < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, path.c_str(), path.size());
+        return run();
     }
-    std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
-    return address;
+    // Too long for an address: a thread of its own, whose working folder is no
+    // longer the process's, changes into the folder and uses the bare name.
+    std::memcpy(address.sun_path, fileName.c_str(), std::min(fileName.size(), sizeof address.sun_path - 1));
+    int result = 0;
+    try {
+        std::thread helper([&] {
+            if (::unshare(CLONE_FS) != 0 || ::fchdir(dirFd) != 0) {
+                result = errno;
+                return;
+            }
+            result = run();
+        });
+        helper.join();
+    } catch (const std::system_error& e) {
+        result = e.code().value() != 0 ? e.code().value() : EAGAIN;
+    }
+    return result;
 }
 
 } // namespace pipeinternal
 
-using pipeinternal::AddressOf;
 using pipeinternal::ChooseFolder;
+using pipeinternal::FolderCall;
 using pipeinternal::FolderChoice;
 using pipeinternal::OpenFolder;
+using pipeinternal::ReachInFolder;
 
 std::string PipeFolderPath()
 {
@@ -209,7 +243,6 @@ bool PipeListen(const std::wstring& name, PipeListener* listener, PipeListenStep
     }
     *failedStep = PipeListenStep::Socket;
     const std::string fileName = PipeFileName(name);
-    const sockaddr_un address = AddressOf(dirFd, folder.path, fileName);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         SetLastErrorFromErrno();
@@ -236,7 +269,8 @@ bool PipeListen(const std::wstring& name, PipeListener* listener, PipeListenStep
                 }
             }
             if (error == 0) {
-                if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                const int bindError = ReachInFolder(fd, dirFd, fileName, FolderCall::Bind);
+                if (bindError == 0) {
                     bound = true;
                     if (::fstatat(dirFd, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
                         ::fchmodat(dirFd, fileName.c_str(), mode, 0) != 0 ||
@@ -246,7 +280,7 @@ bool PipeListen(const std::wstring& name, PipeListener* listener, PipeListenStep
                         bound = false;
                     }
                 } else {
-                    error = ErrorFromErrno(errno);
+                    error = ErrorFromErrno(bindError);
                 }
             }
             if (!bound) {

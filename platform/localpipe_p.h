@@ -2,7 +2,6 @@
 // What the pipe folder's policy and the socket I/O of the local pipes share.
 // Only platform/localpipe_*.cpp include it.
 #include <string>
-#include <sys/un.h>
 
 #include "platform/lasterror.h"
 
@@ -26,9 +25,16 @@ FolderChoice ChooseFolder();
 // Returns the descriptor or -1 with the last error set.
 int OpenFolder(const std::string& path, bool custom, bool create);
 
-// The address of a file in the folder; a path too long for sun_path goes
-// through the folder's descriptor instead.
-sockaddr_un AddressOf(int dirFd, const std::string& folder, const std::string& fileName);
+enum class FolderCall
+{
+    Bind,
+    Connect,
+};
+
+// Binds or connects the socket to a file of the checked folder dirFd. The path
+// goes through the folder's descriptor, never through the folder's name again,
+// so a folder swapped in after the check is never reached. 0, or the errno.
+int ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall call);
 
 } // namespace pipeinternal
 } // namespace platform

@@ -3,14 +3,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -35,18 +33,6 @@ void FailFromErrno()
         SetLastErrorFromErrno();
     }
 }
-bool ConnectTo(int fd, const sockaddr_un& address)
-{
-    for (;;) {
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-}
-
 bool SetBlocking(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -171,7 +157,7 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
     if (dirFd < 0) {
         return -1;
     }
-    const sockaddr_un address = pipeinternal::AddressOf(dirFd, folder.path, PipeFileName(name));
+    const std::string fileName = PipeFileName(name);
     const bool limited = timeoutMs != 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     Backoff backoff;
@@ -182,7 +168,8 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
             SetLastErrorFromErrno();
             break;
         }
-        if (ConnectTo(fd, address)) {
+        const int err = pipeinternal::ReachInFolder(fd, dirFd, fileName, pipeinternal::FolderCall::Connect);
+        if (err == 0) {
             if (SetBlocking(fd)) {
                 result = fd;
             } else {
@@ -191,7 +178,6 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
             }
             break;
         }
-        const int err = errno;
         ::close(fd);
         if (err != EAGAIN) {
             // A missing or stale name, or a missing folder: no server has the name.
