@@ -686,7 +686,9 @@ TEST(LocalSocketServer, ARivalOpenLeavesTheServerServing)
             }
         }
         std::lock_guard<std::mutex> guard(record.lock);
-        return record.messages == std::vector<std::string>{"first", "again"} ? "" : "wrong messages";
+        // Two workers: either may store its message first.
+        const std::multiset<std::string> got(record.messages.begin(), record.messages.end());
+        return got == std::multiset<std::string>{"first", "again"} ? "" : "wrong messages";
     });
     EXPECT_EQ("", failure);
 }
