@@ -23,6 +23,8 @@ namespace {
 constexpr int kDefaultWaitTimeout = 100;
 // After a failed accept the listener pauses this long before it goes on.
 constexpr auto kListenerPause = std::chrono::milliseconds(20);
+// How long a worker that just served a client stays awake for the next one.
+constexpr auto kHandOverSpin = std::chrono::microseconds(200);
 
 } // namespace
 
@@ -52,9 +54,19 @@ Server::~Server()
     // too. Cutting still lets a callback read what is queued, so a client whose
     // bytes were all read is never told it failed.
     InterruptActive(false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
-    while (CallbacksRunning() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+    while (CallbacksRunning()) {
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            break;
+        }
+        try {
+            // Each callback that ends after the stop began releases it once.
+            m_callbackEnded.Wait(static_cast<unsigned int>(left));
+        } catch (SystemException&) {
+            break;
+        }
     }
     InterruptActive(true);
 
@@ -191,7 +203,11 @@ std::uint32_t Server::WorkerThreadProc(void* server)
     if (!self) {
         return 0;
     }
+    bool served = false;
     while (self->m_bRunning.load()) {
+        if (served) {
+            self->AwaitNextBriefly();
+        }
         try {
             self->m_semaphore.Wait();
         } catch (...) {
@@ -201,11 +217,23 @@ std::uint32_t Server::WorkerThreadProc(void* server)
             break;
         }
         std::unique_ptr<NamedPipe> client = self->TakeQueued();
+        served = client != nullptr;
         if (client) {
             self->Handle(std::move(client));
         }
     }
     return 0;
+}
+
+void Server::AwaitNextBriefly()
+{
+    // Clients of one sender follow each other closely: a worker that just served
+    // one stays awake a moment, so the next is handed over without a sleep and
+    // a wake-up. The queue count is released before it is counted here.
+    const Clock::time_point until = Clock::now() + kHandOverSpin;
+    while (m_nReleased.load() <= 0 && m_bRunning.load() && Clock::now() < until) {
+        std::this_thread::yield();
+    }
 }
 
 void Server::HandOver(std::vector<Pending>* pending, const bool* readable)
@@ -229,6 +257,7 @@ void Server::HandOver(std::vector<Pending>* pending, const bool* readable)
     }
     for (std::size_t i = 0; i < queued; ++i) {
         m_semaphore.Notify();
+        m_nReleased.fetch_add(1);
     }
 }
 
@@ -241,6 +270,7 @@ std::unique_ptr<NamedPipe> Server::TakeQueued()
         }
         std::unique_ptr<NamedPipe> client = std::move(m_queue.front());
         m_queue.pop_front();
+        m_nReleased.fetch_sub(1);
         return client;
     } catch (SystemException&) {
         return nullptr;
@@ -307,6 +337,14 @@ void Server::Handle(std::unique_ptr<NamedPipe> client)
     } catch (SystemException&) {
         // Still listed as active: freeing it would leave the stop a dangling pointer.
         client.release();
+        return;
+    }
+    if (!m_bRunning.load()) {
+        try {
+            m_callbackEnded.Notify();
+        } catch (SystemException&) {
+            // The stop's wait then ends at its bound.
+        }
     }
 }
 

@@ -76,6 +76,8 @@ private:
     // Runs the callback on a client, then deletes or keeps it.
     void Handle(std::unique_ptr<LOCALSOCKET::NamedPipe> client);
     bool CallbacksRunning();
+    // Returns once a client is queued, at the stop, or after a short while.
+    void AwaitNextBriefly();
     // Shuts down the connections of running callbacks: all, or those whose client
     // has sent nothing yet.
     void InterruptActive(bool evenAfterBytes);
@@ -98,6 +100,10 @@ private:
     // Clients inside a callback now (under the kept-list lock): the stop interrupts
     // their transfers, so a client that never writes cannot hold the stop.
     std::vector<LOCALSOCKET::NamedPipe*> m_activeClients;
+    // Counts of m_semaphore released for queued clients and not yet taken.
+    std::atomic<long> m_nReleased{0};
+    // Released once by each callback that ends after the stop began.
+    Semaphore m_callbackEnded;
 };
 
 } // namespace LocalSocket

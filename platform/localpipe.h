@@ -69,6 +69,10 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs);
 // (a read of at least one byte that gets nothing).
 long long PipeRead(int fd, void* buffer, std::size_t size);
 
+// PipeRead that waits at most timeoutMs (negative: without limit) for the first
+// byte: -1 with 121 when none came in time. A read of 0 bytes returns 0 at once.
+long long PipeReadWithin(int fd, void* buffer, std::size_t size, long long timeoutMs);
+
 // Writes every byte (no SIGPIPE). False: 232 when the peer closed, 121 when the
 // peer's queue stayed full for stallMs (negative: without limit), or the error.
 bool PipeWrite(int fd, const void* buffer, std::size_t size, long long stallMs);
@@ -77,10 +81,6 @@ bool PipeWrite(int fd, const void* buffer, std::size_t size, long long stallMs);
 // peer closed before reading everything, 121 when timeoutMs (negative: without
 // limit) passed first. A peer that only shut its end down may still read.
 bool PipeDrain(int fd, long long timeoutMs);
-
-// Waits up to timeoutMs (negative: without limit) until a read would not block:
-// bytes came or the peer closed. 1 ready, 0 the time-out passed, -1 the error.
-int PipeWaitReadable(int fd, long long timeoutMs);
 
 // Waits up to timeoutMs (negative: without limit) until the listening socket has a
 // client waiting or one of the connections can be read without blocking (bytes

@@ -33,10 +33,10 @@ void FailFromErrno()
         SetLastErrorFromErrno();
     }
 }
+// A fresh socket carries no other status flag, so clearing them all is one call.
 bool SetBlocking(int fd)
 {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    return ::fcntl(fd, F_SETFL, 0) == 0;
 }
 
 // Milliseconds left until the deadline, for poll (capped to int).
@@ -95,27 +95,32 @@ private:
     Clock::time_point m_deadline;
 };
 
-// Waiting for the peer: a few yields first (it is usually quick), then sleeps
-// that grow up to two milliseconds.
+// Waiting for the peer, which the kernel cannot wake us for (no event tells
+// that a Unix socket's send queue drained): yields while the wait is short, as
+// it usually is, since a sleep costs at least the timer slack; then sleeps that
+// grow up to two milliseconds.
 class Backoff
 {
 public:
     void Pause()
     {
-        if (m_round < 8) {
-            ::sched_yield();
-        } else {
-            std::this_thread::sleep_for(m_sleep);
-            if (m_sleep < std::chrono::microseconds(2000)) {
-                m_sleep *= 2;
-            }
+        if (m_spinUntil == Clock::time_point()) {
+            m_spinUntil = Clock::now() + kSpin;
         }
-        ++m_round;
+        if (Clock::now() < m_spinUntil) {
+            ::sched_yield();
+            return;
+        }
+        std::this_thread::sleep_for(m_sleep);
+        if (m_sleep < std::chrono::microseconds(2000)) {
+            m_sleep *= 2;
+        }
     }
 
 private:
-    int m_round = 0;
-    std::chrono::microseconds m_sleep{20};
+    static constexpr std::chrono::microseconds kSpin{200};
+    Clock::time_point m_spinUntil;
+    std::chrono::microseconds m_sleep{50};
 };
 
 } // namespace
@@ -126,26 +131,32 @@ int PipeAccept(int listenFd, long long timeoutMs)
         Fail(kPipeErrorInvalidHandle);
         return -1;
     }
+    // The listening socket does not block: a client already waiting is taken
+    // without a poll first.
     Waiter waiter(timeoutMs);
     for (;;) {
-        const int ready = waiter.Wait(listenFd, POLLIN);
-        if (ready < 0) {
+        const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+            return client;
+        }
+        if (errno == EBADF) {
+            Fail(kPipeErrorInvalidHandle);
             return -1;
         }
-        if (ready > 0) {
-            const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                return client;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && errno != EINTR &&
-                errno != EPROTO) {
-                SetLastErrorFromErrno();
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && errno != EINTR &&
+            errno != EPROTO) {
+            SetLastErrorFromErrno();
+            return -1;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            const int ready = waiter.Passed() ? 0 : waiter.Wait(listenFd, POLLIN);
+            if (ready < 0) {
                 return -1;
             }
-        }
-        if (waiter.Passed()) {
-            Fail(kErrorTimeout);
-            return -1;
+            if (ready == 0) {
+                Fail(kErrorTimeout);
+                return -1;
+            }
         }
     }
 }
@@ -214,6 +225,44 @@ long long PipeRead(int fd, void* buffer, std::size_t size)
         }
         if (errno != EINTR) {
             FailFromErrno();
+            return -1;
+        }
+    }
+}
+
+long long PipeReadWithin(int fd, void* buffer, std::size_t size, long long timeoutMs)
+{
+    if (fd < 0) {
+        Fail(kPipeErrorInvalidHandle);
+        return -1;
+    }
+    if (size == 0) {
+        return 0;
+    }
+    const std::size_t request = size > 0x7FFFF000u ? 0x7FFFF000u : size;
+    // Bytes that are there already are taken without a poll first.
+    Waiter waiter(timeoutMs);
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, request, MSG_DONTWAIT);
+        if (n > 0) {
+            return n;
+        }
+        if (n == 0) {
+            Fail(kErrorBrokenPipe);
+            return -1;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            FailFromErrno();
+            return -1;
+        }
+        const int ready = waiter.Wait(fd, POLLIN | POLLRDHUP);
+        if (ready == 0) {
+            Fail(kErrorTimeout);
+        }
+        if (ready <= 0) {
             return -1;
         }
     }
@@ -292,15 +341,6 @@ bool PipeDrain(int fd, long long timeoutMs)
         }
         backoff.Pause();
     }
-}
-
-int PipeWaitReadable(int fd, long long timeoutMs)
-{
-    if (fd < 0) {
-        Fail(kPipeErrorInvalidHandle);
-        return -1;
-    }
-    return Waiter(timeoutMs).Wait(fd, POLLIN | POLLRDHUP);
 }
 
 int PipeWaitForActivity(int listenFd, const int* fds, std::size_t count, long long timeoutMs,
