@@ -176,12 +176,14 @@ std::uint32_t Server::ListenThreadProc(void* server)
                                       platform::GetLastError());
             }
             self->HandOver(&pending, readable.get());
-            if (listenReady) {
+            // Every client already waiting is taken in one pass (up to the queue's length).
+            for (int n = 0; listenReady && n < platform::kPipeListenQueue; ++n) {
                 std::unique_ptr<NamedPipe> client(self->m_pListenPipe->WaitForConnection(0));
-                if (client) {
-                    pending.push_back(
-                        Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
+                if (!client) {
+                    break;
                 }
+                pending.push_back(
+                    Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
             }
         } catch (SystemException&) {
             // A failed accept must not turn into a busy loop; the listening side

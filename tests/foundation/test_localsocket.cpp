@@ -748,6 +748,9 @@ TEST(LocalSocketServer, IdleClientsNeverReachAWorkerAndAreDroppedAfterTheBound)
     NamedPipe silent2(L"idle");
     ASSERT_TRUE(ConnectWhenReady(silent1));
     ASSERT_EQ(0, silent2.Connect(1000));
+    // And one that writes only when half the bound has passed.
+    std::unique_ptr<NamedPipe> late(new NamedPipe(L"idle"));
+    ASSERT_EQ(0, late->Connect(1000));
     const Clock::time_point connected = Clock::now();
 
     PartsSender sender;
@@ -762,18 +765,20 @@ TEST(LocalSocketServer, IdleClientsNeverReachAWorkerAndAreDroppedAfterTheBound)
     ASSERT_TRUE(inTime) << "the well-behaved client was held";
     EXPECT_EQ(0, sender.failure.load());
     ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; }));
+    std::this_thread::sleep_until(connected + std::chrono::milliseconds(Server::kIdleLimitMs / 2));
+    late->Write("late", 4);
+    late.reset();
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 2; }));
 
-    // Still connected inside the bound; dropped by the server after it, unseen by any callback.
-    if (MillisecondsSince(connected) < static_cast<long long>(Server::kIdleLimitMs) / 2) {
-        EXPECT_TRUE(silent1.IsAlive());
-    }
+    // Dropped by the server after the bound, unseen by any callback.
     EXPECT_TRUE(IsClosedByServer(silent1));
     EXPECT_TRUE(IsClosedByServer(silent2));
     EXPECT_GE(MillisecondsSince(connected), static_cast<long long>(Server::kIdleLimitMs) - 100);
-    EXPECT_EQ(1, record.calls.load());
+    EXPECT_EQ(2, record.calls.load());
     std::lock_guard<std::mutex> guard(record.lock);
-    EXPECT_EQ(std::vector<std::string>{"well behaved"}, record.messages);
-    EXPECT_EQ(std::vector<int>{109}, record.errors);
+    EXPECT_EQ((std::multiset<std::string>{"well behaved", "late"}),
+              std::multiset<std::string>(record.messages.begin(), record.messages.end()));
+    EXPECT_EQ((std::vector<int>{109, 109}), record.errors);
 }
 
 namespace {
