@@ -24,7 +24,7 @@ constexpr int kDefaultWaitTimeout = 100;
 // After a failed accept the listener pauses this long before it goes on.
 constexpr auto kListenerPause = std::chrono::milliseconds(20);
 // How long a worker that just served a client stays awake for the next one.
-constexpr auto kHandOverSpin = std::chrono::microseconds(200);
+constexpr auto kHandOverSpin = std::chrono::microseconds(100);
 
 } // namespace
 
@@ -231,11 +231,15 @@ void Server::AwaitNextBriefly()
 {
     // Clients of one sender follow each other closely: a worker that just served
     // one stays awake a moment, so the next is handed over without a sleep and
-    // a wake-up. The queue count is released before it is counted here.
+    // a wake-up. One such worker is enough; the others sleep at once.
+    if (m_bWorkerAwake.exchange(true)) {
+        return;
+    }
     const Clock::time_point until = Clock::now() + kHandOverSpin;
     while (m_nReleased.load() <= 0 && m_bRunning.load() && Clock::now() < until) {
         std::this_thread::yield();
     }
+    m_bWorkerAwake.store(false);
 }
 
 void Server::HandOver(std::vector<Pending>* pending, const bool* readable)

@@ -102,6 +102,7 @@ private:
     std::vector<LOCALSOCKET::NamedPipe*> m_activeClients;
     // Counts of m_semaphore released for queued clients and not yet taken.
     std::atomic<long> m_nReleased{0};
+    std::atomic<bool> m_bWorkerAwake{false}; // a worker waits awake for the next client
     // Released once by each callback that ends after the stop began.
     Semaphore m_callbackEnded;
 };

@@ -118,7 +118,7 @@ public:
     }
 
 private:
-    static constexpr std::chrono::microseconds kSpin{200};
+    static constexpr std::chrono::microseconds kSpin{100};
     Clock::time_point m_spinUntil;
     std::chrono::microseconds m_sleep{50};
 };
