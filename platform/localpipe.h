@@ -9,6 +9,10 @@
 // different users share pipes). These rules hold for root too. A socket file is 0600, 0660 when the folder
 // grants its group full access.
 //
+// Listen and connect check the folder on an open descriptor and then reach the
+// socket file through that descriptor (/proc/self/fd), never by the folder's name
+// again, so a folder swapped in after the check is never used.
+//
 // Every call returns a failure and leaves the Windows number in GetLastError().
 #include <cstddef>
 #include <cstdint>
