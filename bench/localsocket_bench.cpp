@@ -1,9 +1,11 @@
-// Local-socket messages per second: 8 client threads, each message one 1 KiB
-// write on a connection of its own, received whole by a server with 8 workers.
-// The floor sends the same messages over a bare Unix-domain socket in the same
-// run: 8 server threads that accept and read until the client's end, clients that
-// connect, write, end their side and wait for the server's close (so that, like
-// Client::Write, each message counts once the server has read it).
+// Local-socket messages per second: 1 and 8 client threads, each message one
+// 1 KiB write on a connection of its own, received whole by a server with 8
+// workers. The floor sends the same messages over a bare Unix-domain socket in
+// the same run: 8 server threads that each accept, read until the client's end
+// and close; clients that connect, write, end their side and wait for the
+// server's close (so that, like Client::Write, each message counts once the
+// server has read it). Each case reports what its clients sent and what its
+// server received whole ("sent", "received").
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -23,7 +25,41 @@
 
 namespace {
 
+// Counted by whichever server runs now; reset at the start of each case.
 std::atomic<long long> g_received{0};
+std::atomic<long long> g_sent{0};
+std::atomic<int> g_clientsDone{0};
+
+// Before the clients start: every thread waits at the loop's start, so thread 0
+// resets the counts for all.
+void StartCounting(const benchmark::State& state)
+{
+    if (state.thread_index() == 0) {
+        g_received.store(0);
+        g_sent.store(0);
+        g_clientsDone.store(0);
+    }
+}
+
+// After a client's loop: its messages join the sum, and thread 0 reports what the
+// server received once every client is done (a bounded wait, outside the clock).
+void FinishCounting(benchmark::State& state, long long sent)
+{
+    g_sent.fetch_add(sent);
+    g_clientsDone.fetch_add(1);
+    long long received = 0;
+    if (state.thread_index() == 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (g_clientsDone.load() < state.threads() || g_received.load() < g_sent.load())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        received = g_received.load();
+    }
+    state.counters["sent"] = static_cast<double>(sent);
+    state.counters["received"] = static_cast<double>(received);
+    state.SetItemsProcessed(sent);
+}
 
 bool ReadMessage(ZT::LOCALSOCKET::NamedPipe* client, void*)
 {
@@ -69,6 +105,8 @@ void BM_OneKiBMessagePerConnection(benchmark::State& state)
         TheServer();
     }
     const std::string message(1024, 'm');
+    StartCounting(state);
+    long long sent = 0;
     for (auto _ : state) {
         try {
             ZT::LocalSocket::Client client(L"bench");
@@ -86,12 +124,13 @@ void BM_OneKiBMessagePerConnection(benchmark::State& state)
                 break;
             }
             client.Write(message.data(), message.size());
+            ++sent;
         } catch (ZT::SystemException&) {
             state.SkipWithError("a message failed");
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations());
+    FinishCounting(state, sent);
 }
 
 sockaddr_un BareAddress()
@@ -173,18 +212,21 @@ void BM_Floor_BareUnixSocket(benchmark::State& state)
     }
     const sockaddr_un address = BareAddress();
     const std::string message(1024, 'm');
+    StartCounting(state);
+    long long sent = 0;
     for (auto _ : state) {
         if (!SendBare(message, address)) {
             state.SkipWithError("a message failed");
             break;
         }
+        ++sent;
     }
-    state.SetItemsProcessed(state.iterations());
+    FinishCounting(state, sent);
 }
 
 } // namespace
 
-BENCHMARK(BM_OneKiBMessagePerConnection)->Threads(8)->UseRealTime();
-BENCHMARK(BM_Floor_BareUnixSocket)->Threads(8)->UseRealTime();
+BENCHMARK(BM_OneKiBMessagePerConnection)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Floor_BareUnixSocket)->Threads(1)->Threads(8)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "folvane_ui/pickergeometry.h"
+
 class CDisplayAreaWidget : public QWidget
 {
     Q_OBJECT
@@ -15,5 +17,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_strBgColor = QStringLiteral("#22305b");
+    QString m_strBgColor = QString::fromLatin1(folvane::kBackgroundColor);
 };

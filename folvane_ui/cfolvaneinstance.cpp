@@ -7,14 +7,7 @@
 #include <algorithm>
 
 #include "folvane_ui/cfolvanewidget.h"
-
-namespace {
-
-// The dialog's fixed size, as the placement arithmetic uses it.
-constexpr int kDialogWidth = 500;
-constexpr int kDialogHeight = 512;
-
-} // namespace
+#include "folvane_ui/pickergeometry.h"
 
 CFolvaneInstance::CFolvaneInstance() = default;
 
@@ -41,8 +34,8 @@ void CFolvaneInstance::Set_Multi_Select(int showFiles, int checkMode)
 
 void CFolvaneInstance::Set_Center_Rect(int x, int y, int width, int height)
 {
-    m_nPosX = x + (width - kDialogWidth) / 2;
-    m_nPosY = y + (height - kDialogHeight) / 2;
+    m_nPosX = x + (width - folvane::kDialogWidth) / 2;
+    m_nPosY = y + (height - folvane::kDialogHeight) / 2;
     m_bCenterRect = true;
 }
 

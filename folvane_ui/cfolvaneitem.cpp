@@ -64,10 +64,11 @@ CFolvaneItem::~CFolvaneItem()
 
 void CFolvaneItem::initPixmaps()
 {
-    m_rectExpand = QRect(23, 6, 11, 11);
-    m_rectCheck = QRect(m_rectExpand.x() + 11 + 8, 5, 13, 13);
-    m_rectIcon = QRect(m_rectCheck.x() + 13 + 4, 4, 16, 16);
-    m_rectText = QRect(m_rectIcon.x() + 16 + 5, 4, width() - m_rectIcon.x() - 16, 18);
+    using namespace folvane;
+    m_rectExpand = QRect(expanderX(0), kExpanderTop, kExpanderSize, kExpanderSize);
+    m_rectCheck = QRect(expanderX(0) + kCheckAfterExpander, kCheckTop, kCheckSize, kCheckSize);
+    m_rectIcon = QRect(iconX(0, true), kIconTop, kIconSize, kIconSize);
+    m_rectText = QRect(textX(0, true), kTextTop, width() - iconX(0, true) - kIconSize, kTextHeight);
 
     m_pixShrink.load(QStringLiteral(":/image/pix_shrink.png"));
     m_pixOpen.load(QStringLiteral("://image/pix_open.png"));
@@ -81,12 +82,13 @@ void CFolvaneItem::initPixmaps()
     m_font = rowFont();
 
     m_pIconProvider = sharedIconProvider();
-    m_pixComputer = m_pIconProvider->icon(QFileIconProvider::Computer).pixmap(16, 16);
+    m_pixComputer =
+        m_pIconProvider->icon(QFileIconProvider::Computer).pixmap(folvane::kIconSize, folvane::kIconSize);
 }
 
 bool CFolvaneItem::hasCheckPlace() const
 {
-    return m_nMultiSelect == 1 && (m_nCheckMode != CHECK_FILE_ONLY || m_nRowType == NODE_FILE);
+    return CRowMeasure::hasCheckPlace(m_nMultiSelect, m_nCheckMode, m_nRowType);
 }
 
 bool CFolvaneItem::isCheckable() const
@@ -105,13 +107,15 @@ bool CFolvaneItem::isCheckable() const
 
 void CFolvaneItem::updateRects()
 {
-    const int x0 = m_nIndentBase + m_nIndentStep * m_nDepth;
-    m_rectExpand = QRect(x0, 6, 11, 11);
-    m_rectCheck = QRect(x0 + 19, 5, 13, 13);
-    m_rectIcon = hasCheckPlace() ? QRect(x0 + 36, 4, 16, 16) : QRect(x0 + 19, 4, 16, 16);
+    using namespace folvane;
+    const bool checkPlace = hasCheckPlace();
+    const int x0 = expanderX(m_nDepth);
+    m_rectExpand = QRect(x0, kExpanderTop, kExpanderSize, kExpanderSize);
+    m_rectCheck = QRect(x0 + kCheckAfterExpander, kCheckTop, kCheckSize, kCheckSize);
+    m_rectIcon = QRect(iconX(m_nDepth, checkPlace), kIconTop, kIconSize, kIconSize);
     m_nTextWidth = QFontMetrics(font()).boundingRect(m_strText).width();
-    const int w = m_nMultiSelect == 1 ? m_nTextWidth + 5 : m_nTextWidth;
-    m_rectText = QRect(m_rectIcon.x() + 21, 4, w, 18);
+    const int w = m_nMultiSelect == 1 ? m_nTextWidth + kTextTail : m_nTextWidth;
+    m_rectText = QRect(textX(m_nDepth, checkPlace), kTextTop, w, kTextHeight);
 }
 
 void CFolvaneItem::setNode(TreeNode* node, int row)
@@ -121,8 +125,9 @@ void CFolvaneItem::setNode(TreeNode* node, int row)
     }
     m_bChecked = node->bChecked;
     m_bExpanded = node->bExpanded;
-    m_strText = node->strName;
-    m_strToolTip = node->strName;
+    // One line whatever the name holds; the node keeps the real name for the result.
+    m_strText = folvane::shownName(node->strName);
+    m_strToolTip = m_strText;
     m_nDepth = node->nDepth;
     m_nRowType = node->eType;
     m_nCollapsed = node->bExpanded ? 0 : 1;
@@ -136,7 +141,8 @@ void CFolvaneItem::setNode(TreeNode* node, int row)
             if (info.exists()) {
                 const QIcon icon = m_pIconProvider->icon(info);
                 if (!icon.isNull()) {
-                    node->pixIcon = icon.pixmap(16, 16, QIcon::Normal, QIcon::Off);
+                    node->pixIcon =
+                        icon.pixmap(folvane::kIconSize, folvane::kIconSize, QIcon::Normal, QIcon::Off);
                 }
             }
         }
@@ -167,7 +173,8 @@ void CFolvaneItem::showLoading(bool on)
     m_pLoadingMovie = std::make_unique<QMovie>(QStringLiteral("://image/pix_loading.gif"));
     m_pLoadingLabel = new QLabel(this);
     m_pLoadingLabel->setMovie(m_pLoadingMovie.get());
-    m_pLoadingLabel->setGeometry(m_rectExpand.x() - 20, m_rectExpand.y(), 16, 16);
+    m_pLoadingLabel->setGeometry(m_rectExpand.x() - 20, m_rectExpand.y(), folvane::kIconSize,
+                                 folvane::kIconSize);
     m_pLoadingMovie->start();
     m_pLoadingLabel->show();
 }

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "folvane_ui/pickergeometry.h"
+
 class QFileIconProvider;
 class QLabel;
 class QMovie;
@@ -94,13 +96,11 @@ private:
     bool m_bChecked = false;
     bool m_bExpanded = false;
     bool m_bWide = false;
-    int m_nIndentBase = 23;
-    int m_nIndentStep = 21;
     int m_nDepth = 0;
     QString m_strText;
-    QString m_strBgColor = QStringLiteral("#22305b");
-    QString m_strTextColor = QStringLiteral("#ffffff");
-    QString m_strSelectColor = QStringLiteral("#0086f9");
+    QString m_strBgColor = QString::fromLatin1(folvane::kBackgroundColor);
+    QString m_strTextColor = QString::fromLatin1(folvane::kTextColor);
+    QString m_strSelectColor = QString::fromLatin1(folvane::kSelectionColor);
     QString m_strToolTip;
     int m_nCollapsed = 1;
     int m_nCheckState = 0;

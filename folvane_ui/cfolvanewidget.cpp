@@ -31,9 +31,7 @@ CFolvaneWidget::CFolvaneWidget(int showFiles, int checkMode, QWidget* parent)
     m_pModel->setModes(1, checkMode);
     setWindowIcon(QIcon(QStringLiteral(":/logo/logo_tray.ico")));
     setAttribute(Qt::WA_MouseTracking);
-    setMaximumSize(500, 513);
-    setMinimumSize(500, 511);
-    resize(500, 512);
+    setFixedDialogSize();
     connect(this, &CFolvaneWidget::sig_addFininsh, this, &CFolvaneWidget::slt_addFinish);
     initUI();
 }
@@ -45,10 +43,16 @@ CFolvaneWidget::CFolvaneWidget(QWidget* parent)
     m_pModel->setShowFiles(1);
     m_pModel->setModes(0, 2);
     setAttribute(Qt::WA_MouseTracking);
-    setMaximumSize(500, 513);
-    setMinimumSize(500, 511);
-    resize(500, 512);
+    setFixedDialogSize();
     connect(this, &CFolvaneWidget::sig_addFininsh, this, &CFolvaneWidget::slt_addFinish);
+}
+
+// A one-pixel range in height, not a fixed size, as the dialog has always had.
+void CFolvaneWidget::setFixedDialogSize()
+{
+    setMaximumSize(folvane::kDialogWidth, folvane::kDialogHeight + 1);
+    setMinimumSize(folvane::kDialogWidth, folvane::kDialogHeight - 1);
+    resize(folvane::kDialogWidth, folvane::kDialogHeight);
 }
 
 // The steps both constructors share before the window is set up.
@@ -136,15 +140,17 @@ void CFolvaneWidget::buildChildren(bool multiSelect)
     connect(m_pOperBar, &COperBar::sig_close, this, &CFolvaneWidget::slt_close);
 
     m_pDisplayArea = new CDisplayAreaWidget(this);
-    m_pDisplayArea->move(1, folvane::kViewTop);
+    m_pDisplayArea->move(folvane::kViewLeft, folvane::kViewTop);
 
     m_pHScrollbar = new CHScrollbarWidget(this);
-    m_pHScrollbar->move(1, 448);
+    m_pHScrollbar->move(folvane::kViewLeft, folvane::kHBarTop);
     connect(m_pHScrollbar, &CHScrollbarWidget::sig_barMove, this, &CFolvaneWidget::slt_moveHBar);
     m_pHScrollbar->hide();
 
-    m_pVThumbRect = std::make_unique<QRect>(488, folvane::kViewTop + 1, 10, folvane::kViewHeight);
-    m_pVTrackRect = std::make_unique<QRect>(487, folvane::kViewTop, 13, folvane::kViewHeight);
+    m_pVThumbRect = std::make_unique<QRect>(folvane::kVThumbX, folvane::kViewTop + 1, folvane::kVThumbWidth,
+                                            folvane::kViewHeight);
+    m_pVTrackRect = std::make_unique<QRect>(folvane::kVTrackX, folvane::kViewTop, folvane::kVTrackWidth,
+                                            folvane::kViewHeight);
 
     m_vecItems.clear();
     m_vecItems.reserve(folvane::kItemCount);

@@ -87,6 +87,7 @@ private:
     friend class CFolvaneTreeProbe;   // tests and benchmarks of loading, marks and refresh
 
     void construct();
+    void setFixedDialogSize();
     void Load_Xml();
     void initUI();
     void initSingleUI();
@@ -94,10 +95,13 @@ private:
 
     // Row binding and scrolling.
     void updateHScrollbar();
-    void initVScrollbar();
-    void updateVScrollbar();
-    // Takes the rows and the layout into the position and derives the thumb from it.
+    // The one place the thumb's mirrors of the vertical position are refreshed:
+    // takes the rows and the layout into the position and derives the content
+    // height, the thumb and the percent from it. Returns the percent. The first
+    // row, its shift and the widgets in use are the binding's (updateItems).
     int syncVScrollbar();
+    void initVScrollbar() { syncVScrollbar(); }
+    void updateVScrollbar() { syncVScrollbar(); }
     void updateItems();
     bool rowsOverflow() const;
     // Pixels by which the widest row overhangs the horizontal bar's view.
@@ -123,9 +127,9 @@ private:
     CDisplayAreaWidget* m_pDisplayArea = nullptr;
     CHScrollbarWidget* m_pHScrollbar = nullptr;
     std::vector<CFolvaneItem*> m_vecItems; // children of the display area
-    QString m_strBgColor = QStringLiteral("#22305b");
-    QString m_strTrackColor = QStringLiteral("#2e3c69");
-    QString m_strThumbColor = QStringLiteral("#0185ff");
+    QString m_strBgColor = QString::fromLatin1(folvane::kBackgroundColor);
+    QString m_strTrackColor = QString::fromLatin1(folvane::kBarFillColor);
+    QString m_strThumbColor = QString::fromLatin1(folvane::kBarLineColor);
     std::unique_ptr<QRect> m_pVThumbRect;
     std::unique_ptr<QRect> m_pVTrackRect;
     bool m_bVThumbDragging = false;

@@ -6,6 +6,7 @@
 #include "folvane_ui/cfolvanewidget.h"
 #include "folvane_ui/coperbar.h"
 #include "folvane_ui/foldertreemodel.h"
+#include "folvane_ui/resultpaths.h"
 
 CFolvaneItem* CFolvaneWidget::loadingItem() const
 {
@@ -25,6 +26,7 @@ void CFolvaneWidget::slt_openOrCloseDir(bool open, int row, int itemIndex)
     }
     const CFolderTreeModel::Expansion expansion = m_pModel->openOrClose(row, open);
     if (expansion == CFolderTreeModel::Expansion::Empty) {
+        updateItems(); // the same rows; the clicked one lost its expander
         return;
     }
     m_nLoadingItemIndex = itemIndex;
@@ -69,7 +71,9 @@ void CFolvaneWidget::slt_getCheckPath()
     if (m_pModel->loading()) {
         return;
     }
+    const int first = m_listResult.size();
     m_pModel->collectResult(m_strSinglePath, &m_listResult);
+    folvane::finishResult(&m_listResult, first, m_pModel->rootLists().netDriveMounts);
     accept();
 }
 

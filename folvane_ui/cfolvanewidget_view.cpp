@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "folvane_ui/cdisplayareawidget.h"
@@ -53,36 +54,26 @@ void CFolvaneWidget::updateHScrollbar()
 
 void CFolvaneWidget::relayoutRows()
 {
-    m_nContentHeight = m_pModel->rowCount() * kRowHeight;
     updateHScrollbar();
-    updateVScrollbar();
+    // The vertical numbers follow in the binding, once.
     updateItems();
-}
-
-void CFolvaneWidget::initVScrollbar()
-{
-    syncVScrollbar();
-}
-
-void CFolvaneWidget::updateVScrollbar()
-{
-    syncVScrollbar();
 }
 
 int CFolvaneWidget::syncVScrollbar()
 {
-    m_vPosition.setLayout(static_cast<std::int64_t>(m_pModel->rows().size()), m_nViewHeight, m_nRowsNoShift,
-                          m_nRowsVisible);
+    const auto rows = static_cast<std::int64_t>(m_pModel->rows().size());
+    m_vPosition.setLayout(rows, m_nViewHeight, m_nRowsNoShift, m_nRowsVisible);
+    m_nContentHeight = static_cast<int>(std::min<std::int64_t>(m_vPosition.contentHeight(), INT_MAX));
     m_nScrollPercent = m_vPosition.percent();
-    if (!m_vPosition.overflows()) {
-        m_bVScrollVisible = false;
+    m_bVScrollVisible = m_vPosition.overflows();
+    if (!m_bVScrollVisible) {
         return m_nScrollPercent;
     }
-    m_bVScrollVisible = true;
     m_nThumbHeight = m_vPosition.thumbHeight();
     m_nThumbY = m_vPosition.thumbTop();
     if (!m_pVThumbRect) {
-        m_pVThumbRect = std::make_unique<QRect>(488, m_nThumbY, 10, m_nThumbHeight);
+        m_pVThumbRect =
+            std::make_unique<QRect>(folvane::kVThumbX, m_nThumbY, folvane::kVThumbWidth, m_nThumbHeight);
     } else {
         m_pVThumbRect->moveTop(m_nThumbY);
         m_pVThumbRect->setHeight(m_nThumbHeight);
@@ -117,24 +108,20 @@ void CFolvaneWidget::updateItems()
     const int rows = m_pModel->rowCount();
     const int items = static_cast<int>(m_vecItems.size());
     int bound = 0;
-    // Whatever changed before, the thumb follows the rows and the layout as they are now.
+    // Whatever changed before, the numbers follow the rows and the layout as they are now.
     syncVScrollbar();
-    if (m_vPosition.overflows()) {
-        Q_ASSERT(m_vPosition.firstRow() < rows);
+    // What this binding shows; between bindings the thumb may be ahead of it.
+    if (m_bVScrollVisible) {
         m_nFirstRow = static_cast<int>(m_vPosition.firstRow());
         m_nRowShift = m_vPosition.rowShift();
         m_nItemsInUse = m_vPosition.itemsInUse();
-        m_bVScrollVisible = true;
-        for (int i = 0; i < m_nItemsInUse && i < items; ++i) {
-            if (m_nFirstRow + i >= rows) {
-                break;
-            }
+        Q_ASSERT(m_nFirstRow < rows);
+        for (int i = 0; i < m_nItemsInUse && i < items && m_nFirstRow + i < rows; ++i) {
             bindItem(i, m_nFirstRow + i, kRowHeight * i - m_nRowShift);
             bound = i + 1;
         }
     } else {
         m_nFirstRow = 0;
-        m_bVScrollVisible = false;
         for (int i = 0; i < rows && i < items; ++i) {
             bindItem(i, i, kRowHeight * i);
             bound = i + 1;
@@ -193,10 +180,11 @@ void CFolvaneWidget::mouseMoveEvent(QMouseEvent* event)
     }
     ++m_nMoveCount;
     m_vPosition.dragThumbTo(event->pos().y() - m_nPressOffset);
-    // Numbers only; the rows follow on every third move.
-    syncVScrollbar();
+    // The rows follow on every third move; the others move the numbers only.
     if (m_nMoveCount % 3 == 0) {
         updateItems();
+    } else {
+        syncVScrollbar();
     }
 }
 
@@ -204,6 +192,10 @@ void CFolvaneWidget::mouseReleaseEvent(QMouseEvent* /*event*/)
 {
     if (m_pModel->loading()) {
         return;
+    }
+    if (m_bVThumbDragging) {
+        // The last moves may have moved the numbers only: the rows shown become the thumb's, exactly.
+        updateItems();
     }
     m_bVThumbDragging = false;
     update();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "folvane_ui/pickergeometry.h"
+
 class CHScrollbarWidget : public QWidget
 {
     Q_OBJECT
@@ -41,9 +43,9 @@ private:
     static constexpr int kTrack = 484;
 
     QRect m_rectThumb;
-    QString m_strBgColor = QStringLiteral("#22305b");
-    QString m_strFillColor = QStringLiteral("#2e3c69");
-    QString m_strLineColor = QStringLiteral("#0185ff");
+    QString m_strBgColor = QString::fromLatin1(folvane::kBackgroundColor);
+    QString m_strFillColor = QString::fromLatin1(folvane::kBarFillColor);
+    QString m_strLineColor = QString::fromLatin1(folvane::kBarLineColor);
     int m_nThumbX = 0;
     int m_nThumbY = 8;
     int m_nThumbWidth = 50;

@@ -6,6 +6,7 @@
 #include "base_ui/controls/commonbutton.h"
 #include "base_ui/controls/indexcheckbutton.h"
 #include "base_ui/tools/controlsetting.h"
+#include "folvane_ui/pickergeometry.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QString textOf(int id)
 
 COperBar::COperBar(QWidget* parent) : QWidget(parent)
 {
-    resize(500, 42);
+    resize(folvane::kDialogWidth, folvane::kOperBarHeight);
 
     m_pCheckBox = new CIndexCheckButton(this);
     m_pCheckBox->setChecked(false);

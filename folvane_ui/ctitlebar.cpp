@@ -6,10 +6,11 @@
 
 #include "base_ui/controls/commonbutton.h"
 #include "base_ui/tools/controlsetting.h"
+#include "folvane_ui/pickergeometry.h"
 
 CTitleBar::CTitleBar(QWidget* parent) : QWidget(parent)
 {
-    resize(500, 30);
+    resize(folvane::kDialogWidth, folvane::kTitleBarHeight);
     m_pCloseBtn = new CCommonButton(QStringLiteral(":/image/btn_close.png"), 3, this);
     m_pCloseBtn->move(width() - m_pCloseBtn->width(), 0);
     // The logo is the host's file, relative to its current folder.

@@ -64,7 +64,11 @@ CFolderTreeModel::Expansion CFolderTreeModel::openOrClose(int row, bool open)
     TreeNode* node = rowNode(row);
     // Only an opening needs the test (and the entry count it leaves).
     if (open && isDirEmpty(node->strPath, m_rules.nShowFiles) && node->nIconKind != 0) {
+        // Emptied or gone: a row with nothing to list, in node and record, as a refresh would type it.
         node->eType = NODE_EMPTY_DIR;
+        if (node->pRecord != nullptr) {
+            node->pRecord->eType = NODE_EMPTY_DIR;
+        }
         return Expansion::Empty;
     }
     node->bExpanded = open;

@@ -51,7 +51,7 @@ void CFolderTreeModel::buildRootItems()
     }
 
     const QString desktop = folvane::desktopPath();
-    if (!collected.contains(desktop)) {
+    if (!desktop.isEmpty() && !collected.contains(desktop)) {
         m_roots.listRootNames.append(m_strDesktopName);
         m_roots.listRootPaths.append(desktop);
         appendRootEntry(m_strDesktopName, desktop, folvane::folderType(desktop, m_rules));
@@ -65,6 +65,7 @@ void CFolderTreeModel::buildRootItems()
             continue;
         }
         collected.insert(path);
+        m_roots.netDriveMounts.insert(path, drive.strMountPoint);
         appendRootEntry(drive.strLabel, path, NODE_NET_DRIVE);
     }
 }

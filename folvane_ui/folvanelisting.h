@@ -15,6 +15,19 @@ inline QDir::Filters listingFilters(int showFiles)
     return showFiles == 1 ? (QDir::Dirs | QDir::Files | QDir::Hidden) : (QDir::Dirs | QDir::Hidden);
 }
 
+// The emptiness test's: files when showFiles is not 0; hidden entries only while they are shown.
+inline QDir::Filters emptinessFilters(int showFiles, bool showHidden)
+{
+    QDir::Filters filters = QDir::Dirs;
+    if (showFiles != 0) {
+        filters |= QDir::Files;
+    }
+    if (showHidden) {
+        filters |= QDir::Hidden;
+    }
+    return filters;
+}
+
 // Lists a folder in descending name order; false when it does not exist.
 inline bool listFolder(const QString& path, int showFiles, QFileInfoList* out)
 {
@@ -33,13 +46,19 @@ inline bool isDotOrDotDot(const QString& name)
 }
 
 // Nothing, or two entries of which one is "." or "..": no child lists at all.
-inline bool holdsNothing(const QFileInfoList& entries)
+// For any list whose entries have fileName().
+template <class List> bool listHoldsNothing(const List& entries)
 {
-    if (entries.isEmpty()) {
+    if (entries.empty()) {
         return true;
     }
     return entries.size() == 2 &&
-           (isDotOrDotDot(entries.at(0).fileName()) || isDotOrDotDot(entries.at(1).fileName()));
+           (isDotOrDotDot(entries[0].fileName()) || isDotOrDotDot(entries[1].fileName()));
+}
+
+inline bool holdsNothing(const QFileInfoList& entries)
+{
+    return listHoldsNothing(entries);
 }
 
 } // namespace folvane

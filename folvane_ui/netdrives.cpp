@@ -85,13 +85,14 @@ bool readNetDrivesFromRegistry(std::vector<NetDriveInfo>* drives)
             platform::RegCloseKey(&key);
         }
     }
-    // Only drives whose share can be reached; the shell answers for all at once.
+    // Only drives whose share is mounted here; the shell answers for all at once.
     const std::shared_ptr<const platform::ShellNamespace> shell = platform::CurrentShellNamespace();
     if (shell) {
-        const std::vector<bool> reachable = shell->SharesExist(shares);
-        Q_ASSERT(reachable.size() == mapped.size());
+        const std::vector<std::wstring> points = shell->ShareMountPoints(shares);
+        Q_ASSERT(points.size() == mapped.size());
         for (std::size_t i = 0; i < mapped.size(); ++i) {
-            if (reachable[i]) {
+            if (!points[i].empty()) {
+                mapped[i].strMountPoint = QString::fromStdWString(points[i]);
                 drives->push_back(mapped[i]);
             }
         }

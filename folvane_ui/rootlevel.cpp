@@ -35,7 +35,11 @@ void logRefusedInputFiles()
 
 QString desktopPath()
 {
-    return withForwardSlashes(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (path.isEmpty() || !QFileInfo(path).isDir()) {
+        return QString();
+    }
+    return withForwardSlashes(path);
 }
 
 void enumComputerItems(QStringList* names, QStringList* paths)
@@ -84,21 +88,25 @@ bool rebuildRootLists(RootLists* lists, const QString& desktopName)
     enumComputerItems(&names, &paths);
 
     const QString desktop = desktopPath();
-    if (!paths.contains(desktop)) {
+    if (!desktop.isEmpty() && !paths.contains(desktop)) {
         names.append(desktopName);
         paths.append(desktop);
     }
 
     std::vector<NetDriveInfo> drives;
     getNetDrives(&drives);
+    QHash<QString, QString> mounts;
     for (const NetDriveInfo& drive : drives) {
         const QString path = drive.strDrive + QLatin1Char('/');
         if (!paths.contains(path)) {
             names.append(drive.strLabel);
             paths.append(path);
             lists->listNetDrivePaths.append(path);
+            mounts.insert(path, drive.strMountPoint);
         }
     }
+    // A share mounted elsewhere changes no row, but what its row stands for.
+    lists->netDriveMounts = mounts;
 
     if (lists->listRootPaths == paths) {
         return true;

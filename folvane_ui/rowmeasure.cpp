@@ -27,11 +27,16 @@ CRowMeasure CRowMeasure::detachedCopy() const
 
 int CRowMeasure::widthOf(const TreeNode* node) const
 {
-    // The widest layout adds 85 pixels and 21 per level to the name.
-    if (m_bound.fits(node->strName, folvane::kRowWidth - 85 - 21 * node->nDepth)) {
+    // The widest layout is the one with a check box's place.
+    if (m_bound.fits(node->strName, folvane::kRowWidth - folvane::rowWidthFor(node->nDepth, true, 0))) {
         return folvane::kRowWidth;
     }
     return exactWidth(node, m_nMultiSelect, m_nCheckMode, m_font);
+}
+
+bool CRowMeasure::hasCheckPlace(int multiSelect, int checkMode, int rowType)
+{
+    return multiSelect == 1 && (checkMode != CHECK_FILE_ONLY || rowType == NODE_FILE);
 }
 
 int CRowMeasure::exactWidth(const TreeNode* node, int multiSelect, int checkMode, const QFont& font)
@@ -39,15 +44,46 @@ int CRowMeasure::exactWidth(const TreeNode* node, int multiSelect, int checkMode
     if (node == nullptr) {
         return folvane::kRowWidth;
     }
-    const int t = QFontMetrics(font).boundingRect(node->strName).width();
-    const int d = node->nDepth;
-    int width;
-    if (multiSelect != 1) {
-        width = 21 * d + 68 + t;
-    } else if (checkMode != CHECK_FILE_ONLY || node->eType == NODE_FILE) {
-        width = 21 * d + 85 + t;
-    } else {
-        width = 21 * d + 68 + t;
-    }
+    const int t = QFontMetrics(font).boundingRect(folvane::shownName(node->strName)).width();
+    const int width =
+        folvane::rowWidthFor(node->nDepth, hasCheckPlace(multiSelect, checkMode, node->eType), t);
     return width < folvane::kRowWidth ? folvane::kRowWidth : width;
 }
+
+namespace folvane {
+
+namespace {
+
+// The visible mark of a line or paragraph break; null for any other character.
+QChar breakMark(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A:                            // line feed
+    case 0x000B:                            // line tabulation
+    case 0x000C:                            // form feed
+    case 0x000D:                            // carriage return
+        return QChar(0x2400 + c.unicode()); // the control pictures block
+    case 0x0085:                            // next line
+    case 0x2028:                            // line separator
+    case 0x2029:                            // paragraph separator
+        return QChar(0x2424);               // symbol for newline
+    default:
+        return QChar();
+    }
+}
+
+} // namespace
+
+QString shownName(const QString& name)
+{
+    QString shown = name; // shares the text until a break is found
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar mark = breakMark(name.at(i));
+        if (!mark.isNull()) {
+            shown[i] = mark;
+        }
+    }
+    return shown;
+}
+
+} // namespace folvane

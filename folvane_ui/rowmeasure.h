@@ -3,10 +3,19 @@
 // load takes a copy to the loader thread, where it shares nothing with the
 // fonts the GUI thread paints with.
 #include <QFont>
+#include <QString>
 
 #include "folvane_ui/rowwidthbound.h"
 
 struct TreeNode;
+
+namespace folvane {
+
+// A name as a row shows it: on one line, each line or paragraph break drawn as
+// its visible mark (LF as U+240A, CR as U+240D). The node keeps the real name.
+QString shownName(const QString& name);
+
+} // namespace folvane
 
 class CRowMeasure
 {
@@ -27,6 +36,8 @@ public:
 
     // The exact measurement, without the bound.
     static int exactWidth(const TreeNode* node, int multiSelect, int checkMode, const QFont& font);
+    // The row has a place for the check box, whether or not it shows one.
+    static bool hasCheckPlace(int multiSelect, int checkMode, int rowType);
 
 private:
     QFont m_font;

@@ -17,7 +17,9 @@ public:
     // 0 connected, -1 the time-out passed.
     int Connect(unsigned int milliseconds);
     std::uint32_t Read(void* buffer, std::size_t size);
-    // Returns once the server side has read the bytes.
+    // Returns once the server side has read the bytes. A failure with 121 means
+    // the server did not confirm that within NamedPipe::kTransferLimitMs; the
+    // message may still arrive (a slow or crowded server reads it later).
     void Write(const void* buffer, std::size_t size);
 
 private:

@@ -134,16 +134,9 @@ std::uint32_t NamedPipe::Read(void* buffer, std::size_t size)
     }
     const wchar_t* failure = L"LOCALSOCKET::NamedPipe::Read(void*, std::size_t)#ReadFile fails.";
     const long long limit = m_nReadLimitMs.load();
-    if (limit >= 0 && size > 0) {
-        const int ready = platform::PipeWaitReadable(m_hPipe, limit);
-        if (ready == 0) {
-            throw SystemException(failure, platform::kErrorTimeout);
-        }
-        if (ready < 0) {
-            ThrowLastError(failure);
-        }
-    }
-    const long long count = platform::PipeRead(m_hPipe, buffer, size > kMaxTransfer ? kMaxTransfer : size);
+    const std::size_t request = size > kMaxTransfer ? kMaxTransfer : size;
+    const long long count = limit >= 0 ? platform::PipeReadWithin(m_hPipe, buffer, request, limit)
+                                       : platform::PipeRead(m_hPipe, buffer, request);
     if (count < 0) {
         ThrowLastError(failure);
     }

@@ -43,8 +43,9 @@ public:
 
     std::uint32_t Read(void* buffer, std::size_t size);
     void Write(const void* buffer, std::size_t size);
-    // Returns when the other end has read everything written so far (at most
-    // kTransferLimitMs, then 121).
+    // Returns when the other end has read everything written so far. 121: the
+    // other end did not confirm within kTransferLimitMs; the bytes are queued and
+    // may still arrive, so 121 is no proof that they were lost.
     void Flush();
     // False once the peer has closed.
     bool IsAlive();
@@ -62,6 +63,8 @@ private:
     void SetReadLimit(long long milliseconds);
     // True once a read has returned bytes.
     bool HasReceived() const;
+    // The descriptor the server's listener watches (-1 when closed).
+    int Descriptor() const { return m_hPipe; }
 
     // The name after the local prefix.
     ZString ShortName() const;

@@ -202,6 +202,8 @@ int main(int argc, char** argv)
     int check = CHECK_ALL;
     if (!parseInt(parser.value(checkMode), &check))
         return fail("--check-mode needs a number");
+    if (check < CHECK_FILE_ONLY || check > CHECK_ALL)
+        return fail("--check-mode must be 0, 1 or 2, not " + parser.value(checkMode));
     int modalityCode = 2;
     if (parser.isSet(modality) && !parseInt(parser.value(modality), &modalityCode))
         return fail("--modality needs a number");

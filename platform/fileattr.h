@@ -13,4 +13,9 @@ struct FileAttributes
 // The path is read as written; links are followed.
 bool GetFileAttributes(const std::wstring& path, FileAttributes* attributes);
 
+// True only when nothing is at path: the entry (a link itself, not its target)
+// or a folder on the way to it does not exist. An entry that cannot be looked
+// at for lack of rights is there.
+bool EntryIsMissing(const std::wstring& path);
+
 } // namespace platform

@@ -9,6 +9,10 @@
 // different users share pipes). These rules hold for root too. A socket file is 0600, 0660 when the folder
 // grants its group full access.
 //
+// Listen and connect check the folder on an open descriptor and then reach the
+// socket file through that descriptor (/proc/self/fd), never by the folder's name
+// again, so a folder swapped in after the check is never used.
+//
 // Every call returns a failure and leaves the Windows number in GetLastError().
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +73,10 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs);
 // (a read of at least one byte that gets nothing).
 long long PipeRead(int fd, void* buffer, std::size_t size);
 
+// PipeRead that waits at most timeoutMs (negative: without limit) for the first
+// byte: -1 with 121 when none came in time. A read of 0 bytes returns 0 at once.
+long long PipeReadWithin(int fd, void* buffer, std::size_t size, long long timeoutMs);
+
 // Writes every byte (no SIGPIPE). False: 232 when the peer closed, 121 when the
 // peer's queue stayed full for stallMs (negative: without limit), or the error.
 bool PipeWrite(int fd, const void* buffer, std::size_t size, long long stallMs);
@@ -78,9 +86,12 @@ bool PipeWrite(int fd, const void* buffer, std::size_t size, long long stallMs);
 // limit) passed first. A peer that only shut its end down may still read.
 bool PipeDrain(int fd, long long timeoutMs);
 
-// Waits up to timeoutMs (negative: without limit) until a read would not block:
-// bytes came or the peer closed. 1 ready, 0 the time-out passed, -1 the error.
-int PipeWaitReadable(int fd, long long timeoutMs);
+// Waits up to timeoutMs (negative: without limit) until the listening socket has a
+// client waiting or one of the connections can be read without blocking (bytes
+// came or the peer closed). Sets *listenReady and readable[i] (count entries)
+// accordingly. 1 something is ready, 0 the time-out passed, -1 the error.
+int PipeWaitForActivity(int listenFd, const int* fds, std::size_t count, long long timeoutMs,
+                        bool* listenReady, bool* readable);
 
 // False once the peer has closed (or the descriptor is not a connection).
 bool PipePeerAlive(int fd);

@@ -21,7 +21,6 @@ namespace platform {
 namespace {
 
 constexpr const char kComputerVariable[] = "ZT_SHELL_COMPUTER";
-constexpr const char kMountInfo[] = "/proc/self/mountinfo";
 constexpr const char kLabelDir[] = "/dev/disk/by-label";
 
 // Memory, pseudo, image and network file systems: none of them is a drive.
@@ -222,16 +221,17 @@ std::vector<ShellItem> ParseComputerDescription(const std::string& text)
     return items;
 }
 
-bool MountsHaveShare(const std::vector<MountEntry>& mounts, const std::wstring& uncPath)
+std::string MountPointOfShare(const std::vector<MountEntry>& mounts, const std::wstring& uncPath)
 {
     const std::wstring wanted = ShareKey(uncPath);
     if (wanted.size() < 3 || wanted.compare(0, 2, L"//") != 0)
-        return false;
+        return std::string();
+    std::string point;
     for (const MountEntry& mount : mounts) {
         if (kShareTypes.count(mount.fsType) && ShareKey(Wide(mount.source)) == wanted)
-            return true;
+            point = mount.mountPoint;
     }
-    return false;
+    return point;
 }
 
 std::string DecodeUdevLabel(const std::string& name)
@@ -258,6 +258,14 @@ std::string DecodeUdevLabel(const std::string& name)
     return out;
 }
 
+SystemShellNamespace::SystemShellNamespace(std::string mountInfo) : m_mountInfo(std::move(mountInfo)) {}
+
+std::vector<MountEntry> SystemShellNamespace::ReadMounts() const
+{
+    std::string text;
+    return ReadFileContent(m_mountInfo, &text) ? ParseMountInfo(text) : std::vector<MountEntry>();
+}
+
 std::wstring SystemShellNamespace::ComputerName() const
 {
     return L"Computer";
@@ -273,7 +281,7 @@ std::vector<ShellItem> SystemShellNamespace::ComputerItems() const
             return {};
         return ParseComputerDescription(text);
     }
-    if (!ReadFileContent(kMountInfo, &text))
+    if (!ReadFileContent(m_mountInfo, &text))
         return {};
     const std::map<std::string, std::wstring> labels = ReadLabels();
     auto labelOf = [&labels](const std::string& source) {
@@ -296,33 +304,29 @@ bool SystemShellNamespace::FolderExists(const std::wstring& path) const
     return IsDirectory(WideToFileName(path));
 }
 
-bool SystemShellNamespace::ShareExists(const std::wstring& uncPath) const
+std::wstring SystemShellNamespace::ShareMountPoint(const std::wstring& uncPath) const
 {
-    std::string text;
-    if (!ReadFileContent(kMountInfo, &text))
-        return false;
-    return MountsHaveShare(ParseMountInfo(text), uncPath);
+    return FileNameToWide(MountPointOfShare(ReadMounts(), uncPath));
 }
 
-std::vector<bool> ShellNamespace::SharesExist(const std::vector<std::wstring>& uncPaths) const
+std::vector<std::wstring> ShellNamespace::ShareMountPoints(const std::vector<std::wstring>& uncPaths) const
 {
-    std::vector<bool> exist;
-    exist.reserve(uncPaths.size());
+    std::vector<std::wstring> points;
+    points.reserve(uncPaths.size());
     for (const std::wstring& path : uncPaths)
-        exist.push_back(ShareExists(path));
-    return exist;
+        points.push_back(ShareMountPoint(path));
+    return points;
 }
 
-std::vector<bool> SystemShellNamespace::SharesExist(const std::vector<std::wstring>& uncPaths) const
+std::vector<std::wstring>
+SystemShellNamespace::ShareMountPoints(const std::vector<std::wstring>& uncPaths) const
 {
-    std::string text;
-    const std::vector<MountEntry> mounts =
-        ReadFileContent(kMountInfo, &text) ? ParseMountInfo(text) : std::vector<MountEntry>();
-    std::vector<bool> exist;
-    exist.reserve(uncPaths.size());
+    const std::vector<MountEntry> mounts = ReadMounts();
+    std::vector<std::wstring> points;
+    points.reserve(uncPaths.size());
     for (const std::wstring& path : uncPaths)
-        exist.push_back(!mounts.empty() && MountsHaveShare(mounts, path));
-    return exist;
+        points.push_back(FileNameToWide(MountPointOfShare(mounts, path)));
+    return points;
 }
 
 std::shared_ptr<const ShellNamespace> CurrentShellNamespace()

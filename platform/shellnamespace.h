@@ -33,6 +33,15 @@ struct ShellItem
     bool isFolderShortcut = false; // only from a description line marked "shortcut"
 };
 
+// One line of mountinfo, with its escapes (\040 and the like) decoded.
+struct MountEntry
+{
+    std::string root;
+    std::string mountPoint;
+    std::string fsType;
+    std::string source;
+};
+
 class ShellNamespace
 {
 public:
@@ -44,23 +53,33 @@ public:
     // True when a folder exists at path. A UNC path ("\\server\...") never does
     // here, so redirected drives ("\\tsclient\D") drop out.
     virtual bool FolderExists(const std::wstring& path) const = 0;
-    // PathFileExists of a share such as \\srv\data: true when a mounted CIFS/SMB
-    // file system has that source (//srv/data, ignoring case). Never touches the network.
-    virtual bool ShareExists(const std::wstring& uncPath) const = 0;
-    // ShareExists of each share, in order. The default asks one at a time.
-    virtual std::vector<bool> SharesExist(const std::vector<std::wstring>& uncPaths) const;
+    // Where a share such as \\srv\data is mounted: the mount point of a CIFS/SMB
+    // file system with that source (//srv/data, ignoring case); empty when none
+    // is. Never touches the network.
+    virtual std::wstring ShareMountPoint(const std::wstring& uncPath) const = 0;
+    // ShareMountPoint of each share, in order. The default asks one at a time.
+    virtual std::vector<std::wstring> ShareMountPoints(const std::vector<std::wstring>& uncPaths) const;
+    // PathFileExists of a share: it is mounted here.
+    bool ShareExists(const std::wstring& uncPath) const { return !ShareMountPoint(uncPath).empty(); }
 };
 
 // The machine's shell: reads ZT_SHELL_COMPUTER, mountinfo and the labels on every call.
 class SystemShellNamespace : public ShellNamespace
 {
 public:
+    // mountInfo: the mount table to read; tests give a file of their own.
+    explicit SystemShellNamespace(std::string mountInfo = "/proc/self/mountinfo");
     std::wstring ComputerName() const override;
     std::vector<ShellItem> ComputerItems() const override;
     bool FolderExists(const std::wstring& path) const override;
-    bool ShareExists(const std::wstring& uncPath) const override;
+    std::wstring ShareMountPoint(const std::wstring& uncPath) const override;
     // Reads the mount table once for all of them.
-    std::vector<bool> SharesExist(const std::vector<std::wstring>& uncPaths) const override;
+    std::vector<std::wstring> ShareMountPoints(const std::vector<std::wstring>& uncPaths) const override;
+
+private:
+    std::vector<MountEntry> ReadMounts() const;
+
+    std::string m_mountInfo;
 };
 
 // The installed shell; without one, a SystemShellNamespace.
@@ -69,15 +88,6 @@ std::shared_ptr<const ShellNamespace> CurrentShellNamespace();
 void SetShellNamespace(std::shared_ptr<const ShellNamespace> shell);
 
 // The pieces the machine's shell is made of, for tests.
-
-// One line of mountinfo, with its escapes (\040 and the like) decoded.
-struct MountEntry
-{
-    std::string root;
-    std::string mountPoint;
-    std::string fsType;
-    std::string source;
-};
 
 // Parses mountinfo text; malformed lines are skipped.
 std::vector<MountEntry> ParseMountInfo(const std::string& text);
@@ -93,8 +103,9 @@ ComputerItemsFromMounts(const std::vector<MountEntry>& mounts,
                         const std::function<std::wstring(const std::string&)>& labelOf);
 // Parses a description file's text.
 std::vector<ShellItem> ParseComputerDescription(const std::string& text);
-// True when a CIFS/SMB mount has the share as its source.
-bool MountsHaveShare(const std::vector<MountEntry>& mounts, const std::wstring& uncPath);
+// The mount point of a CIFS/SMB mount that has the share as its source (the
+// last one, which is the one seen there); empty when there is none.
+std::string MountPointOfShare(const std::vector<MountEntry>& mounts, const std::wstring& uncPath);
 // Decodes udev's \xHH escapes in a /dev/disk/by-label name.
 std::string DecodeUdevLabel(const std::string& name);
 

@@ -1,19 +1,23 @@
 // LoadLogoPool: per-language product texts and their configured replacements.
 #include "base_ui/tools/loadlogopool.h"
 
-#include <QDomDocument>
 #include <QDomElement>
-#include <QFile>
 #include <utility>
 #include <vector>
 
 #include "base_ui/tools/xmltable.h"
 #include "base_ui/utils/commonutils.h"
-#include "foundation/logstream.h"
 
 namespace {
 
-const char* const kMethod = "LoadLogoPool::LoadLogoTextXml";
+// An empty path is looked up like any other: it does not exist.
+const XmlTable::Messages kMessages = {
+    "LoadLogoPool::LoadLogoTextXml",
+    nullptr,
+    "%1 is not exist.",
+    "Open %1 failed.",
+    "Parse %1 failed at line row :%2 and column : %3",
+};
 const char* const kProductFile = "./cfg/product_res.ini";
 
 // Created by the first replace() and never freed: the tables keep what the
@@ -57,21 +61,90 @@ void ReplaceMarked(QString* text, std::vector<bool>* inserted, const QString& fr
     *inserted = std::move(outMarks);
 }
 
-// The text with each run of inserted characters escaped for XML.
-QString EscapeMarked(const QString& text, const std::vector<bool>& inserted)
+// True when token stands at position at and is made of the table's own characters.
+bool OwnTokenAt(const QString& text, const std::vector<bool>& inserted, int at, QLatin1String token)
+{
+    if (!text.midRef(at).startsWith(token)) {
+        return false;
+    }
+    for (int i = at; i < at + token.size(); ++i) {
+        if (inserted[static_cast<std::size_t>(i)]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The end of the section that opener starts at at: past the first closer made
+// of the table's own characters, or the end of the text.
+int SectionEnd(const QString& text, const std::vector<bool>& inserted, int at, QLatin1String opener,
+               QLatin1String closer)
+{
+    for (int end = at + opener.size(); end < text.size(); ++end) {
+        if (OwnTokenAt(text, inserted, end, closer)) {
+            return end + closer.size();
+        }
+    }
+    return text.size();
+}
+
+// Each run of inserted characters in text[from, to) escaped for XML.
+QString EscapeRuns(const QString& text, const std::vector<bool>& inserted, int from, int to)
 {
     QString out;
-    int start = 0;
-    while (start < text.size()) {
+    int start = from;
+    while (start < to) {
         const bool marked = inserted[static_cast<std::size_t>(start)];
         int end = start;
-        while (end < text.size() && inserted[static_cast<std::size_t>(end)] == marked) {
+        while (end < to && inserted[static_cast<std::size_t>(end)] == marked) {
             ++end;
         }
         const QString run = text.mid(start, end - start);
         out += marked ? EscapeForXml(run) : run;
         start = end;
     }
+    return out;
+}
+
+// The finished text: inserted characters are escaped where the text is parsed
+// as markup, and go in as they are inside a CDATA section, where an entity
+// would stay literal text; a "]]>" they form there is split across two
+// sections. Only the table's own characters open or close a section, and a
+// CDATA opener inside a comment or a processing instruction opens none.
+QString EscapeMarked(const QString& text, const std::vector<bool>& inserted)
+{
+    static const QLatin1String kCdataOpen("<![CDATA[");
+    static const QLatin1String kCdataClose("]]>");
+    static const QLatin1String kCommentOpen("<!--");
+    static const QLatin1String kCommentClose("-->");
+    static const QLatin1String kInstructionOpen("<?");
+    static const QLatin1String kInstructionClose("?>");
+
+    QString out;
+    int markup = 0; // start of the text not yet written
+    int at = 0;
+    while (at < text.size()) {
+        if (OwnTokenAt(text, inserted, at, kCommentOpen)) {
+            at = SectionEnd(text, inserted, at, kCommentOpen, kCommentClose);
+        } else if (OwnTokenAt(text, inserted, at, kInstructionOpen)) {
+            at = SectionEnd(text, inserted, at, kInstructionOpen, kInstructionClose);
+        } else if (OwnTokenAt(text, inserted, at, kCdataOpen)) {
+            const int content = at + kCdataOpen.size();
+            const int end = SectionEnd(text, inserted, at, kCdataOpen, kCdataClose);
+            const int contentEnd = OwnTokenAt(text, inserted, end - kCdataClose.size(), kCdataClose)
+                                       ? end - kCdataClose.size()
+                                       : end;
+            out += EscapeRuns(text, inserted, markup, content);
+            // The table's own characters hold no closer before contentEnd, so
+            // every "]]>" here has an inserted character in it.
+            out += text.mid(content, contentEnd - content).replace(kCdataClose, "]]]]><![CDATA[>");
+            markup = contentEnd;
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    out += EscapeRuns(text, inserted, markup, text.size());
     return out;
 }
 
@@ -157,32 +230,7 @@ int LoadLogoPool::LoadLogoTextXml(const QString& path, QMap<QString, QString>* m
     if (list != nullptr) {
         list->clear();
     }
-    if (!QFile::exists(path)) {
-        ZT_LOG_TRACE(kMethod) << (path + " is not exist.").toStdWString();
-        return -1;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ZT_LOG_ERROR(kMethod) << ("Open " + path + " failed.").toStdWString();
-        return -1;
-    }
-
-    int result = 0;
-    QDomDocument document;
-    int row = 0;
-    int column = 0;
-    if (!XmlTable::Parse(file.readAll(), &document, &row, &column)) {
-        ZT_LOG_ERROR(kMethod) << ("Parse " + path + " failed at line row :").toStdWString() << row
-                              << " and column : " << column;
-        result = -1;
-    }
-    if (document.isNull()) {
-        ZT_LOG_ERROR(kMethod) << "Document is null!";
-        file.close();
-        return -1;
-    }
-
-    XmlTable::ForEachEntry(document, [map, list](const QDomElement& element) {
+    return XmlTable::Load(path, kMessages, [map, list](const QDomElement& element) {
         if (element.tagName() != "s" || !element.hasAttribute("key")) {
             return;
         }
@@ -194,6 +242,4 @@ int LoadLogoPool::LoadLogoTextXml(const QString& path, QMap<QString, QString>* m
             list->append(defaultText);
         }
     });
-    file.close();
-    return result;
 }

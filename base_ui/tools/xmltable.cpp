@@ -1,10 +1,16 @@
-// XmlTable: the parse, walk and attribute reading shared by the pool loaders.
+// XmlTable: the read, parse, walk and attribute reading shared by the table loaders.
 #include "base_ui/tools/xmltable.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QHash>
 #include <QTextCodec>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <string>
+
+#include "foundation/logstream.h"
+#include "platform/inputfile.h"
 
 namespace XmlTable {
 
@@ -67,9 +73,17 @@ private:
     QHash<QString, bool> m_open;
 };
 
+// How far the streaming reader got.
+enum class Reading
+{
+    Whole,   // to the end of the table, within the bounds
+    Faulty,  // to a fault of the table, within the bounds
+    Refused, // to a bound
+};
+
 // Walks the table with the streaming reader, which keeps its own stack and
-// expands nothing beyond the bound; true when the table stays within the bounds.
-bool WithinBounds(QXmlStreamReader& reader, const QString& text, int* row, int* column)
+// expands nothing beyond the bound.
+Reading ReadWithinBounds(QXmlStreamReader& reader, const QString& text)
 {
     reader.setNamespaceProcessing(false);
     reader.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
@@ -86,42 +100,171 @@ bool WithinBounds(QXmlStreamReader& reader, const QString& text, int* row, int* 
             refused = !sizes.isEmpty() && sizes.referencedSize(text) > kMaxEntityExpansion;
         }
         if (refused) {
-            *row = static_cast<int>(reader.lineNumber());
-            *column = static_cast<int>(reader.columnNumber());
-            return false;
+            return Reading::Refused;
         }
     }
-    // Any other error is the parser's to report, with what it built before it.
-    return true;
+    return reader.hasError() ? Reading::Faulty : Reading::Whole;
 }
 
-template <typename Input>
-bool ParseWithinBounds(const Input& input, const QString& text, QDomDocument* document, int* row, int* column)
+// The codec an XML parser starts with: a byte-order mark or the width of the
+// first character "<" names a UTF encoding, anything else is UTF-8. The same
+// rule as QXmlStreamReader's, which does not hand out what it decoded.
+QTextCodec* CodecOfFirstBytes(const QByteArray& bytes)
 {
-    *document = QDomDocument();
-    QXmlStreamReader reader(input);
-    if (!WithinBounds(reader, text, row, column)) {
+    int mib = 106; // UTF-8
+    if (bytes.size() >= 4) {
+        const auto at = [&bytes](int i) { return static_cast<uchar>(bytes.at(i)); };
+        if ((at(0) == 0 && at(1) == 0 && at(2) == 0xfe && at(3) == 0xff) ||
+            (at(0) == 0xff && at(1) == 0xfe && at(2) == 0 && at(3) == 0)) {
+            mib = 1017; // UTF-32 with a mark
+        } else if (at(0) == 0x3c && at(1) == 0 && at(2) == 0 && at(3) == 0) {
+            mib = 1019; // UTF-32LE
+        } else if (at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) == 0x3c) {
+            mib = 1018; // UTF-32BE
+        } else if ((at(0) == 0xfe && at(1) == 0xff) || (at(0) == 0xff && at(1) == 0xfe)) {
+            mib = 1015; // UTF-16 with a mark
+        } else if (at(0) == 0x3c && at(1) == 0) {
+            mib = 1014; // UTF-16LE
+        } else if (at(0) == 0 && at(1) == 0x3c) {
+            mib = 1013; // UTF-16BE
+        }
+    }
+    return QTextCodec::codecForMib(mib);
+}
+
+// The table's text as the parsers read its bytes: the declaration, read by the
+// streaming reader itself, may switch to the encoding it names.
+QString DecodeAsXml(const QByteArray& bytes)
+{
+    QTextCodec* const first = CodecOfFirstBytes(bytes);
+    const QString text = first->toUnicode(bytes);
+    QXmlStreamReader declaration(text);
+    if (declaration.readNext() != QXmlStreamReader::StartDocument) {
+        return text;
+    }
+    const QString name = declaration.documentEncoding().toString();
+    QTextCodec* const named = name.isEmpty() ? nullptr : QTextCodec::codecForName(name.toLatin1());
+    // An unknown name stays in the text, where the parse refuses it.
+    return named == nullptr || named == first ? text : named->toUnicode(bytes);
+}
+
+// line with "%1", "%2" and "%3" replaced by the given texts in one pass, so
+// that a path holding a "%2" stays as it is.
+QString Fill(const char* line, const QString& path, int row = 0, int column = 0)
+{
+    const QString texts[] = {path, QString::number(row), QString::number(column)};
+    const QString format = QString::fromLatin1(line);
+    QString out;
+    for (int at = 0; at < format.size(); ++at) {
+        const QChar digit = at + 1 < format.size() ? format.at(at + 1) : QChar();
+        if (format.at(at) == QLatin1Char('%') && digit >= QLatin1Char('1') && digit <= QLatin1Char('3')) {
+            out += texts[digit.unicode() - '1'];
+            ++at;
+        } else {
+            out += format.at(at);
+        }
+    }
+    return out;
+}
+
+void Log(bool error, const char* method, const QString& line)
+{
+    if (error) {
+        ZT_LOG_ERROR(method) << line.toStdWString();
+    } else {
+        ZT_LOG_TRACE(method) << line.toStdWString();
+    }
+}
+
+// The bytes of a table, read in text mode as they always were (QIODevice::Text
+// drops carriage returns). A resource is compiled in, so only files go through
+// the bounded read of outside files.
+bool ReadTable(const QString& path, QByteArray* bytes)
+{
+    QByteArray raw;
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        raw = resource.readAll();
+    } else {
+        std::string read;
+        if (platform::ReadInputFile(QFile::encodeName(path).toStdString(), &read) !=
+            platform::InputFileResult::Read) {
+            return false;
+        }
+        raw = QByteArray::fromStdString(read);
+    }
+    QBuffer text(&raw);
+    if (!text.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return false;
     }
-    return document->setContent(input, false, nullptr, row, column);
+    *bytes = text.readAll();
+    return true;
 }
 
 } // namespace
 
 bool Parse(const QString& text, QDomDocument* document, int* row, int* column)
 {
-    return ParseWithinBounds(text, text, document, row, column);
+    *document = QDomDocument();
+    QXmlStreamReader reader(text);
+    const Reading reading = ReadWithinBounds(reader, text);
+    if (reading == Reading::Whole) {
+        return document->setContent(text, false, nullptr, row, column);
+    }
+    *row = static_cast<int>(reader.lineNumber());
+    *column = static_cast<int>(reader.columnNumber());
+    if (reading == Reading::Faulty) {
+        // What the text before the fault builds; the rest never reaches the
+        // document parser, which accepts faults the streaming reader does not
+        // and recurses per level.
+        document->setContent(text.left(static_cast<int>(reader.characterOffset())), false);
+    }
+    return false;
 }
 
 bool Parse(const QByteArray& bytes, QDomDocument* document, int* row, int* column)
 {
-    // Entity names are matched in the text as its mark gives it (UTF-8 without one).
-    const QString text =
-        QTextCodec::codecForUtfText(bytes, QTextCodec::codecForName("UTF-8"))->toUnicode(bytes);
-    return ParseWithinBounds(bytes, text, document, row, column);
+    return Parse(DecodeAsXml(bytes), document, row, column);
 }
 
-void ForEachEntry(const QDomDocument& document, const std::function<void(const QDomElement&)>& visit)
+int Load(const QString& path, const Messages& messages, const Visit& visit, const Decode& decode)
+{
+    if (messages.emptyName != nullptr && path.isEmpty()) {
+        Log(false, messages.method, messages.emptyName);
+        return -1;
+    }
+    if (messages.missing != nullptr && !QFile::exists(path)) {
+        Log(false, messages.method, Fill(messages.missing, path));
+        return -1;
+    }
+    QByteArray bytes;
+    if (!ReadTable(path, &bytes)) {
+        Log(true, messages.method, Fill(messages.openFailed, path));
+        return -1;
+    }
+
+    int result = 0;
+    QDomDocument document;
+    int row = 0;
+    int column = 0;
+    const bool parsed =
+        decode ? Parse(decode(bytes), &document, &row, &column) : Parse(bytes, &document, &row, &column);
+    if (!parsed) {
+        Log(true, messages.method, Fill(messages.parseFailed, path, row, column));
+        result = -1;
+    }
+    if (document.isNull()) {
+        Log(true, messages.method, "Document is null!");
+        return -1;
+    }
+    ForEachEntry(document, visit);
+    return result;
+}
+
+void ForEachEntry(const QDomDocument& document, const Visit& visit)
 {
     const QDomElement root = document.documentElement();
     for (QDomNode node = root.firstChildElement(); !node.isNull(); node = node.nextSibling()) {

@@ -48,6 +48,29 @@ QString Text(int id)
     return QString::fromStdString(CControlSetting::Get_Text(id));
 }
 
+struct TextCase
+{
+    int id;
+    const char* table; // the entry's content in the table
+    const char* expected;
+};
+
+// Loads a string table with one entry per case and checks what each entry stores.
+void ExpectStoredTexts(const QString& file, const std::vector<TextCase>& cases)
+{
+    QByteArray table = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<string>\n";
+    for (const TextCase& c : cases) {
+        table += "<s id=\"" + QByteArray::number(c.id) + "\" object=\"\">" + c.table + "</s>\n";
+    }
+    table += "</string>\n";
+    ASSERT_TRUE(WriteFile(file, table));
+    ASSERT_EQ(CZtStringPool::LoadXml(file), 0);
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(Text(c.id).toStdString(), c.expected);
+    }
+}
+
 const char* const kProductIni = "[product_name]\n"
                                 "product=天盾Pro\n"
                                 "edition=旗舰版\n"
@@ -142,31 +165,41 @@ TEST(LoadLogoPool, ReplacementsChainOnPlainTextAndAreEscapedOnce)
     ASSERT_TRUE(QResource::registerResource(RccPath("logo_chain"), "/base_ui_xml"));
     WriteProductIni("[product_name]\nfirst=Bar's Pro\nsecond=Baz\nmarkup=R&D <beta>\n"
                     "amp=AMP\nlt=LT\ngt=GT\n");
-    struct ChainCase
-    {
-        int id;
-        const char* table; // the entry's text in the table
-        const char* expected;
-    };
-    const std::vector<ChainCase> cases = {
-        {101, "Foo", "Baz Pro"},     {102, "Bar's", "Baz"},
-        {103, "Acme", "R&D <beta>"}, {104, "Acme and Foo", "R&D <beta> and Baz Pro"},
-        {105, "Rest", "Rest"},
-    };
-    QByteArray table = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<string>\n";
-    for (const ChainCase& c : cases) {
-        table += "<s id=\"" + QByteArray::number(c.id) + "\" object=\"\">" + c.table + "</s>\n";
-    }
-    table += "</string>\n";
-    ASSERT_TRUE(WriteFile("chain.xml", table));
-    ASSERT_EQ(CZtStringPool::LoadXml("chain.xml"), 0);
-    for (const ChainCase& c : cases) {
-        SCOPED_TRACE(c.table);
-        EXPECT_EQ(Text(c.id).toStdString(), c.expected);
-    }
+    ExpectStoredTexts("chain.xml", {
+                                       {101, "Foo", "Baz Pro"},
+                                       {102, "Bar's", "Baz"},
+                                       {103, "Acme", "R&D <beta>"},
+                                       {104, "Acme and Foo", "R&D <beta> and Baz Pro"},
+                                       {105, "Rest", "Rest"},
+                                   });
     // The text handed back is the table text: only inserted characters are escaped.
     EXPECT_EQ(LoadLogoPool::replace("<a>Acme</a>").toStdString(), "<a>R&amp;D &lt;beta&gt;</a>");
     EXPECT_EQ(LoadLogoPool::replace("<a>Foo</a>").toStdString(), "<a>Baz Pro</a>");
+}
+
+// Inside a CDATA section nothing is parsed as markup, so a replacement goes in
+// as it is; a "]]>" it holds or forms with the table's own characters would end
+// the section and is split across two.
+TEST(LoadLogoPool, InsideCdataReplacementsAreInsertedAsTheyAre)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    ASSERT_TRUE(QResource::registerResource(RccPath("logo_chain"), "/base_ui_xml"));
+    WriteProductIni("[product_name]\nfirst=a]]>b\nsecond=>q\nmarkup=R&D <beta>\n");
+    ExpectStoredTexts("cdata.xml", {
+                                       {201, "<![CDATA[Acme]]>", "R&D <beta>"},
+                                       {202, "<![CDATA[<Foo> & Acme]]>", "<a]]>b> & R&D <beta>"},
+                                       {203, "Foo and Acme", "a]]>b and R&D <beta>"},
+                                       {204, "<![CDATA[x]]Bar's]]>", "x]]>q"},
+                                       {205, "Acme<![CDATA[Acme]]>Acme", "R&D <beta>R&D <beta>R&D <beta>"},
+                                       {206, "<!-- <![CDATA[ -->Acme", "R&D <beta>"},
+                                       {207, "<?pi <![CDATA[ ?>Acme", "R&D <beta>"},
+                                   });
+    EXPECT_EQ(LoadLogoPool::replace("<a><![CDATA[Foo]]></a>").toStdString(),
+              "<a><![CDATA[a]]]]><![CDATA[>b]]></a>");
+    EXPECT_EQ(LoadLogoPool::replace("<a><![CDATA[Acme]]>Acme</a>").toStdString(),
+              "<a><![CDATA[R&D <beta>]]>R&amp;D &lt;beta&gt;</a>");
 }
 
 TEST(LoadLogoPool, BrokenResourcesAreLoggedAndTheLoadGoesOn)

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -130,6 +131,13 @@ TEST_F(PipeMessage, ArrivesAsUtf16LeCodeUnitsByteForByte)
         {"Hi", Utf16Le({'H', 'i'})},
         {QString::fromUtf8("\xE4\xB8\xAD\xF0\x9F\x98\x80"), Utf16Le({0x4E2D, 0xD83D, 0xDE00})}, // 中😀
         {QString(), std::string()},
+        // Lone surrogates leave as the code units they are, not as U+FFFD.
+        {QString(QChar(0xD800)), Utf16Le({0xD800})},
+        {QString::fromUtf16(u"a\xDC01"
+                            "b"),
+         Utf16Le({'a', 0xDC01, 'b'})},
+        {QString::fromUtf16(u"\xDE00\xD83D"), Utf16Le({0xDE00, 0xD83D})}, // a pair the wrong way round
+        {QString::fromUtf16(u"\xD83D\xD83D\xDE00"), Utf16Le({0xD83D, 0xD83D, 0xDE00})},
         {QString(3000, QChar(0x0102)), std::string(6000, '\x01')}, // 02 01 in every pair
     };
     std::size_t count = 0;
@@ -151,9 +159,10 @@ TEST_F(PipeMessage, NamesWithAndWithoutThePrefixReachTheSamePipe)
     EXPECT_EQ(CommonUtils::sendMessage("Kit-Server", "a"), 0);
     EXPECT_EQ(CommonUtils::sendMessage("\\\\.\\pipe\\Kit-Server", "b"), 0);
     ASSERT_TRUE(m_inbox.WaitFor(2));
+    // Two workers: either may store its message first.
     std::lock_guard<std::mutex> guard(m_inbox.lock);
-    EXPECT_EQ(m_inbox.messages[0], Utf16Le({'a'}));
-    EXPECT_EQ(m_inbox.messages[1], Utf16Le({'b'}));
+    const std::multiset<std::string> got(m_inbox.messages.begin(), m_inbox.messages.end());
+    EXPECT_EQ(got, (std::multiset<std::string>{Utf16Le({'a'}), Utf16Le({'b'})}));
 }
 
 TEST_F(PipeMessage, ALongNameIsCutTo4095Characters)

@@ -40,18 +40,11 @@ wait_for() {
   done
 }
 
-# The X server of this script alone: Xvfb chooses a free display and writes its number to the
-# descriptor once it accepts connections (-displayfd), so no two scripts race for one.
-_e2e_xvfb_ready() {
-  kill -0 "$XVFB_PID" 2>/dev/null || { cat "$TMP/xvfb.err" >&2; fail "Xvfb ended"; }
-  [ -s "$TMP/display" ] && [ "$(wc -l <"$TMP/display")" -ge 1 ] # the number and its newline
-}
+# The X server of this script alone (scripts/xvfb.sh), so no two scripts race for one.
+# shellcheck source=../../scripts/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$TMP/display" 2>"$TMP/xvfb.err" &
-  XVFB_PID=$!
-  wait_for 20 _e2e_xvfb_ready || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n 1 "$TMP/display")"
-  unset XAUTHORITY
+  start_private_xvfb "$TMP" || { cat "$TMP/xvfb.err" >&2; fail "Xvfb did not start"; }
   note "Xvfb on $DISPLAY"
 }
 command -v Xvfb >/dev/null || fail "no Xvfb (scripts/setup installs it)"

@@ -41,8 +41,12 @@ nodisplay no-display "no display" -u DISPLAY QT_QPA_PLATFORM=xcb
 nodisplay no-display-default "no display" -u DISPLAY -u QT_QPA_PLATFORM
 [ ! -e /tmp/.X11-unix/X64999 ] && nodisplay unreachable-display "cannot start the Qt platform" DISPLAY=:64999 QT_QPA_PLATFORM=xcb
 
-# A bad option is an error too, not a cancel.
-status=0
-"$HOST" --check-mode x >/dev/null 2>&1 || status=$?
-[ "$status" = 2 ] || { echo "host_errors[option]: exit status $status, expected 2" >&2; exit 1; }
+# A bad option is an error too, not a cancel: one line, before the module is loaded.
+for mode in x 7 3 -1; do
+  expect_error "check-mode-$mode" "--check-mode" "$HOST" --check-mode "$mode"
+done
+# The modes the picker knows pass the check: the host without its module gets as far as loading it.
+for mode in 0 1 2; do
+  expect_error "check-mode-$mode-passes" "cannot load" "$TMP/missing/folvane-host" --check-mode "$mode"
+done
 echo "host_errors: passed"

@@ -1,6 +1,6 @@
 #pragma once
 // A picker over a private Computer: one drive, "Data", which is a folder in a
-// temporary tree; an empty registry; a home without a Desktop folder. Plus a
+// temporary tree; an empty registry; a home with an empty Desktop folder. Plus a
 // small script language for scenarios of clicks, disk changes and the marks
 // and rows they must leave:
 //
@@ -43,7 +43,7 @@ public:
     PickerFixture()
     {
         platform::SetShellNamespace(nullptr);
-        m_valid = m_dir.isValid() && QDir().mkpath(data()) && QDir().mkpath(path("home"));
+        m_valid = m_dir.isValid() && QDir().mkpath(data()) && QDir().mkpath(path("home/Desktop"));
         m_home = std::make_unique<EnvGuard>("HOME", QFile::encodeName(path("home")));
         m_registry = std::make_unique<EnvGuard>("ZT_REGISTRY", QFile::encodeName(path("registry.ini")));
         m_computer = std::make_unique<EnvGuard>("ZT_SHELL_COMPUTER", QFile::encodeName(path("computer.txt")));

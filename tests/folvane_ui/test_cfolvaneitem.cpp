@@ -3,6 +3,7 @@
 // animation.
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -338,6 +339,63 @@ TEST(FolvaneItem, SelectedRowPaintsTheHighlightBehindTheName)
     QImage selected(item.size(), QImage::Format_RGB32);
     item.render(&selected);
     EXPECT_EQ(QColor(selected.pixel(spot)), QColor("#0086f9"));
+}
+
+// The rows of an image in which anything differs from the background.
+int inkedRows(const QImage& image, const QColor& background)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(image.pixel(x, y)) != background) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// A name that holds a line break is painted on one line, each break as its
+// visible mark, and measured as painted; the node keeps the real name.
+TEST(FolvaneItem, LineBreaksInANamePaintAsMarksOnOneLine)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("first\nsecond"), QStringLiteral("first\u240Asecond")},
+        {QStringLiteral("first\rsecond"), QStringLiteral("first\u240Dsecond")},
+        {QStringLiteral("dos\r\nline"), QStringLiteral("dos\u240D\u240Aline")},
+        {QStringLiteral("tab\vfeed\f"), QStringLiteral("tab\u240Bfeed\u240C")},
+        {QStringLiteral("line\u2028para\u2029next\u0085"), QStringLiteral("line\u2424para\u2424next\u2424")},
+        {QStringLiteral("\nMM\n"), QStringLiteral("\u240AMM\u240A")},
+    };
+    const QColor background("#22305b");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second.toStdString());
+        CFolvaneItem item;
+        item.resize(900, 22);
+        TreeNode node = makeNode(NODE_FILE, 0, c.first);
+        item.setNode(&node, 0);
+        EXPECT_EQ(node.strName, c.first);
+        EXPECT_EQ(item.text(), c.second);
+        QImage painted(item.size(), QImage::Format_RGB32);
+        item.render(&painted);
+
+        CFolvaneItem marked;
+        marked.resize(900, 22);
+        TreeNode shown = makeNode(NODE_FILE, 0, c.second);
+        marked.setNode(&shown, 0);
+        QImage expected(marked.size(), QImage::Format_RGB32);
+        marked.render(&expected);
+        EXPECT_TRUE(painted == expected);
+        EXPECT_EQ(item.textRect(), marked.textRect());
+
+        // The name alone: one line of text inside its rectangle.
+        const QImage name = painted.copy(item.textRect());
+        EXPECT_GT(inkedRows(name, background), 0);
+        EXPECT_LE(inkedRows(name, background), QFontMetrics(CFolvaneItem::rowFont()).height());
+        EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, 1, CHECK_ALL, CFolvaneItem::rowFont()),
+                  CFolvaneItem::calcRowWidth(&shown, 1, CHECK_ALL, CFolvaneItem::rowFont()));
+    }
 }
 
 TEST(FolvaneItem, LoadingAnimationBesideTheExpander)

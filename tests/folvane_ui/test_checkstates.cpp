@@ -200,6 +200,53 @@ const Scenario kScenarios[] = {
         marks d:p
         ok d/a.txt d/b.txt
      )"},
+    {"OK leaves out a chosen file and folder that are no longer there", CHECK_ALL, true, R"(
+        tree d/ d/a.txt d/b.txt e/ e/f.txt g.txt
+        expand .
+        expand d
+        check d/a.txt
+        check d/b.txt
+        check e
+        check g.txt
+        rm d/a.txt e
+        ok d/b.txt g.txt
+        rm d
+        ok g.txt
+     )"},
+    {"files only: a vanished file below a collapsed folder is left out", CHECK_FILE_ONLY, true, R"(
+        tree d/ d/a.txt d/b.txt
+        expand .
+        expand d
+        check d/a.txt
+        check d/b.txt
+        collapse d
+        rm d/b.txt
+        ok d/a.txt
+     )"},
+    {"a listed folder that vanished becomes an empty row when it is expanded", CHECK_ALL, true, R"(
+        tree d/ d/s/ d/s/x.txt
+        expand .
+        expand d
+        expand d/s
+        check d/s/x.txt
+        collapse d/s
+        rm d/s
+        expand d/s
+        type d/s:empty
+        rows d d/s
+        ok
+        check d/s
+        marks d/s:x d:p
+        ok
+     )"},
+    {"single selection: a chosen path that vanished returns nothing", CHECK_ALL, false, R"(
+        tree d/ d/a.txt
+        expand .
+        expand d
+        select d/a.txt
+        rm d/a.txt
+        ok
+     )"},
     {"single selection returns the chosen path", CHECK_ALL, false, R"(
         tree d/ d/a.txt
         expand .

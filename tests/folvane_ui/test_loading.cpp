@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
@@ -327,6 +328,34 @@ TEST_F(LoadingTest, LoadedRecordCountLimit)
     EXPECT_FALSE(probe().countLoadedItems(nullptr));
 }
 
+// A click on the expander of a folder that was listed and has vanished since:
+// the row widget is bound again and shows a folder with nothing to list.
+TEST_F(LoadingTest, TheExpanderOfAVanishedFolderGoesAtOnce)
+{
+    fixture.makeTree({"d/", "d/s/", "d/s/x.txt", "e/"});
+    open();
+    run(R"(
+        expand .
+        expand d
+        collapse d
+        rm d
+    )");
+    const int row = probe().rowOf(fixture.dataPath(QStringLiteral("d")));
+    ASSERT_GT(row, 0);
+    CFolvaneItem* item = probe().items()[static_cast<std::size_t>(row)];
+    ASSERT_EQ(item->row(), row);
+    QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, item->expandRect().center());
+    EXPECT_FALSE(item->isExpanded()); // the widget shows the node again, not its own toggled copy
+    run(R"(
+        type d:empty
+        rows d e
+    )");
+    // A second click lands on a row without an expander: nothing changes.
+    QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, item->expandRect().center());
+    EXPECT_FALSE(item->isExpanded());
+    run("rows d e");
+}
+
 TEST_F(LoadingTest, AFolderDeletedBeforeItIsExpanded)
 {
     fixture.makeTree({"d/", "d/a.txt", "e/", "e/b.txt"});
@@ -339,7 +368,7 @@ TEST_F(LoadingTest, AFolderDeletedBeforeItIsExpanded)
         rows d e
     )");
     const TreeNode* d = script->node(QStringLiteral("d"));
-    EXPECT_EQ(d->pRecord->eType, NODE_DIR); // the record keeps its type
+    EXPECT_EQ(d->pRecord->eType, NODE_EMPTY_DIR); // node and record alike, as a refresh types it
     EXPECT_FALSE(d->bExpanded);
     EXPECT_FALSE(d->pChildren);
     // Gone between the emptiness test and the listing: nothing is made, the row stays expanded.

@@ -70,7 +70,7 @@ public:
         return {item};
     }
     bool FolderExists(const std::wstring& path) const override { return path == L"\\\\tsclient\\D"; }
-    bool ShareExists(const std::wstring&) const override { return true; }
+    std::wstring ShareMountPoint(const std::wstring&) const override { return L"/mnt/any"; }
 };
 
 } // namespace
@@ -196,22 +196,49 @@ TEST(ShellShares, ShareFoundByItsSourceIgnoringCase)
 {
     const auto mounts =
         ParseMountInfo(std::string(kMountInfo) + "50 1 0:60 / /mnt/b rw - smb3 //nas/Media\\040Files rw\n"
-                                                 "51 1 0:61 / /mnt/c rw - nfs4 //nfs/data rw\n");
-    const std::vector<std::pair<std::wstring, bool>> cases = {
-        {L"\\\\srv\\data", true},
-        {L"\\\\SRV\\DATA", true},
-        {L"//srv/data", true},
-        {L"\\\\srv\\data\\", true},
-        {L"\\\\nas\\media files", true},
-        {L"\\\\srv\\other", false},
-        {L"\\\\srv", false},
-        {L"\\\\nfs\\data", false},
-        {L"/mnt/share", false},
-        {L"", false},
-        {L"\\\\", false},
+                                                 "51 1 0:61 / /mnt/c rw - nfs4 //nfs/data rw\n"
+                                                 "52 1 0:62 / /mnt/again rw - smbfs //nas/twice rw\n"
+                                                 "53 1 0:63 / /mnt/later rw - cifs //NAS/Twice rw\n");
+    // The share's mount point, empty where it is not mounted; a later mount of it wins.
+    const std::vector<std::pair<std::wstring, std::string>> cases = {
+        {L"\\\\srv\\data", "/mnt/share"},
+        {L"\\\\SRV\\DATA", "/mnt/share"},
+        {L"//srv/data", "/mnt/share"},
+        {L"\\\\srv\\data\\", "/mnt/share"},
+        {L"\\\\nas\\media files", "/mnt/b"},
+        {L"\\\\nas\\twice", "/mnt/later"},
+        {L"\\\\srv\\other", ""},
+        {L"\\\\srv", ""},
+        {L"\\\\nfs\\data", ""},
+        {L"/mnt/share", ""},
+        {L"", ""},
+        {L"\\\\", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MountsHaveShare(mounts, c.first), c.second) << std::string(c.first.begin(), c.first.end());
+        EXPECT_EQ(MountPointOfShare(mounts, c.first), c.second)
+            << std::string(c.first.begin(), c.first.end());
+}
+
+// The machine's shell over a mount table of the test's own: the existence test
+// and the mount point come from the same line.
+TEST(ShellShares, MachineShellReadsTheMountTableItIsGiven)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile table(dir.filePath("mountinfo"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(QByteArray(kMountInfo) + "60 1 0:70 / /mnt/My\\040Share rw - cifs //nas/docs rw\n");
+    table.close();
+    const SystemShellNamespace shell(QFile::encodeName(table.fileName()).toStdString());
+    EXPECT_EQ(shell.ShareMountPoint(L"\\\\nas\\docs"), L"/mnt/My Share");
+    EXPECT_TRUE(shell.ShareExists(L"\\\\nas\\docs"));
+    EXPECT_FALSE(shell.ShareExists(L"\\\\nas\\other"));
+    EXPECT_EQ(shell.ShareMountPoints({L"\\\\srv\\data", L"\\\\nas\\other", L"\\\\nas\\docs"}),
+              (std::vector<std::wstring>{L"/mnt/share", L"", L"/mnt/My Share"}));
+    // No table to read: nothing is mounted.
+    const SystemShellNamespace none(QFile::encodeName(dir.filePath("absent")).toStdString());
+    EXPECT_FALSE(none.ShareExists(L"\\\\srv\\data"));
+    EXPECT_EQ(none.ShareMountPoints({L"\\\\srv\\data"}), std::vector<std::wstring>{L""});
 }
 
 TEST(ShellLabels, UdevEscapesAreDecoded)

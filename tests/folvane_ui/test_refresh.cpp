@@ -29,7 +29,10 @@ public:
     {
         return QFileInfo(QString::fromStdWString(path)).isDir();
     }
-    bool ShareExists(const std::wstring& path) const override { return path == L"\\\\srv\\data"; }
+    std::wstring ShareMountPoint(const std::wstring& path) const override
+    {
+        return path == L"\\\\srv\\data" ? L"/mnt/data" : L"";
+    }
 
 private:
     QString m_description;

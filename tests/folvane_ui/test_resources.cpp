@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+#include "base_ui/tools/ztstringpool.h"
+
 namespace {
 
 struct Picture
@@ -117,5 +119,14 @@ TEST(Resources, ThreeStringTablesWithTheTwelveIds)
                 EXPECT_EQ(entries.value(970600 + i), colours[i])
                     << it.key().toStdString() << " " << 970600 + i;
         }
+    }
+}
+
+// The shipped tables pass the string pool's checks as they are.
+TEST(Resources, TheStringTablesLoadThroughTheStringPool)
+{
+    for (const char* language : {"Chinese", "TradChinese", "English"}) {
+        EXPECT_EQ(CZtStringPool::LoadXml(QString("://configs/%1/xml-folvane-text.xml").arg(language)), 0)
+            << language;
     }
 }

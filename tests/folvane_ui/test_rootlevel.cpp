@@ -16,6 +16,7 @@
 #include "envguard.h"
 #include "platform/shellnamespace.h"
 #include "support/folvanewidgetprobe.h"
+#include "support/treeprobe.h"
 
 namespace {
 
@@ -33,9 +34,13 @@ public:
     {
         return folders.contains(QString::fromStdWString(path));
     }
-    bool ShareExists(const std::wstring& path) const override
+    // A share that shares holds is mounted below /mnt/shares.
+    std::wstring ShareMountPoint(const std::wstring& path) const override
     {
-        return shares.contains(QString::fromStdWString(path));
+        const QString share = QString::fromStdWString(path);
+        return shares.contains(share)
+                   ? (QStringLiteral("/mnt/shares/") + share.section(QLatin1Char('\\'), -1)).toStdWString()
+                   : std::wstring();
     }
     std::vector<platform::ShellItem>& items() { return m_items; }
 
@@ -135,15 +140,12 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
     probe.initRoots();
 
     const std::vector<Row> expected = {
-        {"Computer", "Computer", NODE_DIR, 0},
-        {"System", path("sys"), NODE_DIR, 1},
-        {"Nothing", path("empty"), NODE_EMPTY_DIR, 1},
-        {"Remote D", "\\\\tsclient\\D", NODE_EMPTY_DIR, 1},
+        {"Computer", "Computer", NODE_DIR, 0},         {"System", path("sys"), NODE_DIR, 1},
+        {"Nothing", path("empty"), NODE_EMPTY_DIR, 1}, {"Remote D", "\\\\tsclient\\D", NODE_EMPTY_DIR, 1},
         {"Shortcut", path("target"), NODE_DIR, 1}, // redirected through its target.lnk
         {"Plain", path("host2"), NODE_DIR, 1},     // not a folder shortcut: its link stays a link
         {"Windows", "C:/Users/x", NODE_EMPTY_DIR, 1},
-        {desktopName(), desktop(), NODE_EMPTY_DIR, 1}, // no Desktop folder yet
-    };
+    }; // no Desktop folder: no Desktop row
     const std::vector<Row> actual = rows(probe);
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -152,7 +154,7 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
             << actual[i].type << " | " << actual[i].depth;
     }
 
-    // Root lists: the shell's items and the Desktop, names parallel to paths.
+    // Root lists: the shell's items, names parallel to paths.
     QStringList paths;
     QStringList names;
     for (std::size_t i = 1; i < expected.size(); ++i) {
@@ -234,6 +236,57 @@ TEST_F(RootLevelTest, DesktopListedOnceAndTypedByItsContent)
     }
 }
 
+// The Desktop row stands for a folder that is there: without one the root
+// level, its lists and a refresh of it leave the Desktop out; once the folder
+// exists a refresh takes it in.
+TEST_F(RootLevelTest, DesktopRowOnlyWhileItsFolderExists)
+{
+    struct Case
+    {
+        const char* name;
+        bool folder; // the Desktop is made as a folder
+        bool file;   // a plain file stands where the Desktop would be
+        int rows;    // Desktop rows of the root level
+    };
+    const Case cases[] = {
+        {"no Desktop", false, false, 0},
+        {"a file named Desktop", false, true, 0},
+        {"a Desktop folder", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(desktop()).removeRecursively();
+        QFile::remove(desktop());
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(desktop()));
+        }
+        if (c.file) {
+            writeFile("home/Desktop");
+        }
+        installShell(QStringLiteral("Volume\t%1\n").arg(path("home")));
+        CFolvaneWidget dialog(1, CHECK_ALL);
+        CFolvaneWidgetProbe probe(dialog);
+        probe.initRoots();
+        int rows = 0;
+        for (const TreeNode* node : probe.visibleNodes()) {
+            rows += node->strPath == desktop() ? 1 : 0;
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(probe.visibleNodes().size(), 2u + static_cast<unsigned>(c.rows));
+        EXPECT_EQ(probe.rootPaths().contains(desktop()), c.rows == 1);
+        EXPECT_EQ(probe.rootNames().contains(desktopName()), c.rows == 1);
+        // Nothing changed on disk: the root level reads the same.
+        EXPECT_TRUE(probe.rebuildRootLists());
+        if (!c.folder) {
+            // The folder appears: a refresh of the root takes it in.
+            QFile::remove(desktop());
+            ASSERT_TRUE(QDir().mkpath(desktop()));
+            EXPECT_FALSE(probe.rebuildRootLists());
+            EXPECT_EQ(probe.rootPaths(), QStringList({path("home"), desktop()}));
+        }
+    }
+}
+
 TEST_F(RootLevelTest, NetworkDrivesAfterTheDesktopWithLabels)
 {
     writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
@@ -254,6 +307,7 @@ TEST_F(RootLevelTest, NetworkDrivesAfterTheDesktopWithLabels)
                               "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
                               "MountPoints2\\##nas#proj]\n"
                               "_LabelFromReg=Projects\n");
+    ASSERT_TRUE(QDir().mkpath(desktop()));
     auto shell = installShell(QStringLiteral("Mapped\tw:/\n"));
     shell->shares = {"\\\\srv\\data", "\\\\nas\\proj", "\\\\other\\z", "\\\\srv\\w"};
 
@@ -362,6 +416,7 @@ TEST_F(RootLevelTest, MachineShellReadsTheDescriptionFile)
     ASSERT_TRUE(QDir().mkpath(path("vol/one")));
     writeFile("computer.txt", QStringLiteral("Volume\t%1\nRemote F\t\n").arg(path("vol")).toUtf8());
     writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\nRemotePath=\\\\srv\\data\n");
+    ASSERT_TRUE(QDir().mkpath(desktop()));
     EnvGuard computer("ZT_SHELL_COMPUTER", QFile::encodeName(path("computer.txt")));
     platform::SetShellNamespace(nullptr);
     CFolvaneWidget dialog(0, CHECK_DIR_ONLY);
@@ -391,6 +446,74 @@ QString LogText()
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
 
+// A mapped drive's row keeps its label and its drive path, while what OK hands
+// out is where its share is mounted here: the mount point that the machine's
+// shell finds in the mount table, which the test writes itself. A share whose
+// mount point has gone is left out of the result with a WARN line.
+TEST_F(RootLevelTest, ANetworkDriveStandsForItsSharesMountPoint)
+{
+    ASSERT_TRUE(QDir().mkpath(path("vol")));
+    ASSERT_TRUE(QDir().mkpath(path("mnt/data")));
+    ASSERT_TRUE(QDir().mkpath(desktop()));
+    writeFile("computer.txt", QStringLiteral("Volume\t%1\n").arg(path("vol")).toUtf8());
+    writeFile("mountinfo", ("27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                            "40 1 0:41 / " +
+                            QFile::encodeName(path("mnt/data")) +
+                            " rw,relatime - cifs //srv/data rw\n"
+                            "41 1 0:42 / " +
+                            QFile::encodeName(path("mnt/gone")) + " rw,relatime - cifs //srv/gone rw\n"));
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
+                              "RemotePath=\\\\srv\\data\n"
+                              "[HKEY_USERS\\S-1-5-21-1\\Network\\Y]\n"
+                              "RemotePath=\\\\srv\\gone\n"
+                              "[HKEY_USERS\\S-1-5-21-1\\Network\\X]\n"
+                              "RemotePath=\\\\srv\\none\n");
+    EnvGuard computer("ZT_SHELL_COMPUTER", QFile::encodeName(path("computer.txt")));
+    platform::SetShellNamespace(
+        std::make_shared<platform::SystemShellNamespace>(QFile::encodeName(path("mountinfo")).toStdString()));
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    CFolvaneWidgetProbe view(dialog);
+    const std::vector<Row> expected = {
+        {"Computer", "Computer", NODE_DIR, 0},
+        {"Volume", path("vol"), NODE_EMPTY_DIR, 1},
+        {desktopName(), desktop(), NODE_EMPTY_DIR, 1},
+        {"data (\\\\srv) (Z:)", "Z:/", NODE_NET_DRIVE, 1}, // the row as the registry names it
+        {"gone (\\\\srv) (Y:)", "Y:/", NODE_NET_DRIVE, 1},
+    }; // X: is mounted nowhere
+    const std::vector<Row> actual = rows(view);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
+    }
+
+    probe.setItemState(true, probe.rowOf(QStringLiteral("Z:/")));
+    EXPECT_EQ(probe.ok(), QStringList({path("mnt/data")}));
+    probe.setItemState(true, probe.rowOf(QStringLiteral("Y:/")));
+    EXPECT_EQ(probe.ok(), QStringList({path("mnt/data")}));
+    const QString warning =
+        QStringLiteral("a chosen path is no longer there and is left out: ") + path("mnt/gone");
+    const QStringList found = LogText().split(QLatin1Char('\n')).filter(warning);
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_TRUE(found.front().contains(QStringLiteral("[WARN]"))) << found.front().toStdString();
+    // The whole Computer: the root level, each drive as its mount point.
+    probe.setItemState(true, 0);
+    EXPECT_EQ(probe.ok(), QStringList({path("vol"), desktop(), path("mnt/data")}));
+    // After a refresh of the root the drives still stand for their mount points.
+    EXPECT_FALSE(view.rebuildRootLists());
+    EXPECT_EQ(probe.ok(), QStringList({path("vol"), desktop(), path("mnt/data")}));
+
+    // Single selection: the chosen drive, as its mount point.
+    CFolvaneWidget single;
+    single.setSingleMode(1);
+    CFolvaneTreeProbe one(single);
+    one.initRoots();
+    one.selectRow(one.rowOf(QStringLiteral("Z:/")));
+    EXPECT_EQ(one.ok(), QStringList({path("mnt/data")}));
+}
+
 // A Computer description or a registry file that is a device or a FIFO is never
 // read: the dialog is built at once, as without the file, and the refusal is logged.
 TEST_F(RootLevelTest, DescriptionAndRegistryThatAreNoRegularFilesReadAsMissing)
@@ -411,6 +534,7 @@ TEST_F(RootLevelTest, DescriptionAndRegistryThatAreNoRegularFilesReadAsMissing)
     };
     writeFile("computer.txt", QStringLiteral("Volume\t%1\n").arg(path("vol")).toUtf8());
     ASSERT_TRUE(QDir().mkpath(path("vol")));
+    ASSERT_TRUE(QDir().mkpath(desktop()));
     platform::SetShellNamespace(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

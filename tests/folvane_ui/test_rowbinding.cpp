@@ -357,6 +357,47 @@ TEST_F(RowBindingTest, DragRebindsOnEveryThirdMove)
     EXPECT_EQ(probe.thumbTop(), 30);
 }
 
+// A drag whose last moves only moved the numbers: the release binds the rows
+// to the thumb's exact position, so the first row shown is the position's and
+// the next click lands on the row drawn under it.
+TEST_F(RowBindingTest, ReleaseBindsTheRowsToTheThumbsPosition)
+{
+    struct Case
+    {
+        int rows;
+        bool wide; // a row wider than the view: the horizontal bar takes a row of the view
+        int moves; // none of them a third one
+    };
+    const Case cases[] = {{25, false, 1},   {100, false, 2},   {1000, true, 1},
+                          {5000, false, 2}, {100000, true, 1}, {100000, false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << (c.wide ? " wide" : "") << ", " << c.moves << " moves");
+        probe.setRows(c.rows, c.wide ? std::vector<std::pair<int, int>>{{0, 700}}
+                                     : std::vector<std::pair<int, int>>{});
+        const int top = probe.thumbTop();
+        const int lowest = probe.viewHeight() - probe.thumbHeight() + 30;
+        sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(490, top));
+        for (int i = 1; i <= c.moves; ++i) {
+            // Part of the way down, to a top that cuts a row.
+            sendMouse(&dialog, QEvent::MouseMove, QPoint(490, top + (lowest - top) * i / 3 + 1));
+        }
+        const std::int64_t offset = probe.scrollOffset();
+        ASSERT_GT(offset, 0);
+        EXPECT_EQ(shownRows().front().first, 0); // not bound yet
+        sendMouse(&dialog, QEvent::MouseButtonRelease, QPoint(490, 0));
+        EXPECT_EQ(probe.scrollOffset(), offset); // the release moves nothing
+        const auto rows = shownRows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().first, offset / 22);
+        EXPECT_EQ(rows.front().second, -static_cast<int>(offset % 22));
+        EXPECT_EQ(probe.firstRow(), offset / 22);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].first, rows.front().first + static_cast<int>(i));
+        }
+        probe.setOffset(0);
+    }
+}
+
 TEST_F(RowBindingTest, DragReachesTheFirstAndTheLastRowAtAnySize)
 {
     for (int count : {21, 22, 100, 5000, 100000}) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -240,6 +241,7 @@ TEST(LocalSocketServer, KeptClientsStayConnectedUntilTheEnd)
         Server server(L"kept", 1);
         server.Listen(&KeepClient, &kept);
         ASSERT_TRUE(ConnectWhenReady(keptClient));
+        keptClient.Write("k", 1);
         ASSERT_TRUE(WaitFor([&] { return kept.calls.load() == 1; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(keptClient.IsAlive());
@@ -256,6 +258,7 @@ TEST(LocalSocketServer, ACallbackThatReturnsTrueSeesItsClientDeleted)
     server.Listen(&CountOnly, &record);
     NamedPipe client(L"deleted");
     ASSERT_TRUE(ConnectWhenReady(client));
+    client.Write("d", 1);
     ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 1; }));
     EXPECT_TRUE(IsClosedByServer(client));
     char byte;
@@ -272,6 +275,8 @@ TEST(LocalSocketServer, RemoveClosedClientsDropsOnlyThoseWhosePeerClosed)
     NamedPipe second(L"sweep");
     ASSERT_TRUE(ConnectWhenReady(*first));
     ASSERT_EQ(0, second.Connect(1000));
+    first->Write("1", 1);
+    second.Write("2", 1);
     ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 2; }));
 
     server.RemoveClosedClients();
@@ -298,6 +303,8 @@ TEST(LocalSocketServer, TwoClientsAtOnceGoToTwoWorkers)
         NamedPipe b(L"pair");
         ASSERT_TRUE(ConnectWhenReady(a));
         ASSERT_EQ(0, b.Connect(1000));
+        a.Write("a", 1);
+        b.Write("b", 1);
         EXPECT_TRUE(WaitFor([&] { return meeting.met.load() == 2; })) << "second listen: " << secondListen;
     }
 }
@@ -445,13 +452,13 @@ TEST(LocalSocketServer, AClientThatNeverWritesDoesNotHoldTheStop)
     server->Listen(&TakeMessage, &record);
     NamedPipe silent(L"silent");
     ASSERT_TRUE(ConnectWhenReady(silent));
-    ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const Clock::time_point start = Clock::now();
     server.reset();
-    EXPECT_LT(MillisecondsSince(start), 5000);
-    ASSERT_EQ(1u, record.MessageCount());
-    EXPECT_EQ("", record.messages[0]);
-    EXPECT_EQ(109, record.errors[0]);
+    EXPECT_LT(MillisecondsSince(start), 2000);
+    // It never reached a worker, and the stop closed it.
+    EXPECT_EQ(0, record.calls.load());
+    EXPECT_TRUE(IsClosedByServer(silent));
 }
 
 TEST(LocalSocketServer, APeerThatLeavesMidMessageDoesNotStopTheServer)
@@ -532,16 +539,20 @@ TEST(LocalSocketServer, ANameThatIsTakenLeavesTheServerAcceptingNothing)
 
 namespace {
 
-// Reads a five-byte message without catching anything: a client that is not one
-// would end the process.
+// Reads a five-byte message without catching anything; the message "throw" makes
+// it throw a standard exception of its own.
 bool ReadFiveBytes(NamedPipe* client, void* context)
 {
+    Record* record = static_cast<Record*>(context);
+    record->calls.fetch_add(1);
     std::string message(5, '\0');
     std::size_t done = 0;
     while (done < message.size()) {
         done += client->Read(&message[done], message.size() - done);
     }
-    Record* record = static_cast<Record*>(context);
+    if (message == "throw") {
+        throw std::runtime_error("the callback gives up");
+    }
     std::lock_guard<std::mutex> guard(record->lock);
     record->messages.push_back(message);
     return true;
@@ -649,7 +660,9 @@ TEST(LocalSocketServer, ARivalOpenLeavesTheServerServing)
             }
         }
         std::lock_guard<std::mutex> guard(record.lock);
-        return record.messages == std::vector<std::string>{"first", "again"} ? "" : "wrong messages";
+        // Two workers: either may store its message first.
+        const std::multiset<std::string> got(record.messages.begin(), record.messages.end());
+        return got == std::multiset<std::string>{"first", "again"} ? "" : "wrong messages";
     });
     EXPECT_EQ("", failure);
 }
@@ -698,46 +711,102 @@ TEST(LocalSocketServer, AClientWhoseBytesWereAllReadIsNotToldItFailed)
     EXPECT_EQ(0, sender.failure.load());
 }
 
-TEST(LocalSocketServer, IdleClientsDoNotHoldAWellBehavedOneBeyondTheBound)
+TEST(LocalSocketServer, IdleClientsNeverReachAWorkerAndAreDroppedAfterTheBound)
 {
     PipeDir dir;
     Record record;
     std::unique_ptr<Server> server(new Server(L"idle", 2));
     server->Listen(&TakeMessage, &record);
-    // Two clients take both workers and never write.
+    // Two clients connect and never write.
     NamedPipe silent1(L"idle");
     NamedPipe silent2(L"idle");
     ASSERT_TRUE(ConnectWhenReady(silent1));
     ASSERT_EQ(0, silent2.Connect(1000));
-    ASSERT_TRUE(WaitFor([&] { return record.calls.load() == 2; }));
+    // And one that writes only when half the bound has passed.
+    std::unique_ptr<NamedPipe> late(new NamedPipe(L"idle"));
+    ASSERT_EQ(0, late->Connect(1000));
+    const Clock::time_point connected = Clock::now();
 
     PartsSender sender;
     sender.parts = {"well behaved"};
     std::thread client([&] { sender.Run(L"idle"); });
     const bool inTime =
-        WaitFor([&] { return sender.done.load(); },
-                std::chrono::milliseconds(Server::kIdleLimitMs + NamedPipe::kTransferLimitMs));
+        WaitFor([&] { return sender.done.load(); }, std::chrono::milliseconds(NamedPipe::kTransferLimitMs));
     if (!inTime) {
         server.reset(); // lets the client go
     }
     client.join();
     ASSERT_TRUE(inTime) << "the well-behaved client was held";
     EXPECT_EQ(0, sender.failure.load());
-    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 3; }));
-    {
-        std::lock_guard<std::mutex> guard(record.lock);
-        // The idle ones timed out; the message ended where its client closed.
-        std::multiset<std::pair<std::string, int>> seen;
-        for (std::size_t i = 0; i < record.messages.size(); ++i) {
-            seen.emplace(record.messages[i], record.errors[i]);
-        }
-        const std::multiset<std::pair<std::string, int>> expected{
-            {"", 121}, {"", 121}, {"well behaved", 109}};
-        EXPECT_EQ(expected, seen);
-    }
-    // And the server dropped them.
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; }));
+    std::this_thread::sleep_until(connected + std::chrono::milliseconds(Server::kIdleLimitMs / 2));
+    late->Write("late", 4);
+    late.reset();
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 2; }));
+
+    // Dropped by the server after the bound, unseen by any callback.
     EXPECT_TRUE(IsClosedByServer(silent1));
     EXPECT_TRUE(IsClosedByServer(silent2));
+    EXPECT_GE(MillisecondsSince(connected), static_cast<long long>(Server::kIdleLimitMs) - 100);
+    EXPECT_EQ(2, record.calls.load());
+    std::lock_guard<std::mutex> guard(record.lock);
+    EXPECT_EQ((std::multiset<std::string>{"well behaved", "late"}),
+              std::multiset<std::string>(record.messages.begin(), record.messages.end()));
+    EXPECT_EQ((std::vector<int>{109, 109}), record.errors);
+}
+
+namespace {
+
+// A client of the crowd below: true once its message went through.
+bool SendOne(const wchar_t* name, const std::string& message)
+{
+    try {
+        Client client(name);
+        if (client.Connect(1000) != 0) {
+            return false;
+        }
+        client.Write(message.data(), message.size());
+        return true;
+    } catch (ZT::SystemException&) {
+        return false;
+    }
+}
+
+} // namespace
+
+TEST(LocalSocketServer, ACrowdOfIdleConnectionsHoldsNoWorker)
+{
+    PipeDir dir;
+    Record record;
+    Server server(L"crowd-idle", 4);
+    server.Listen(&TakeMessage, &record);
+    std::vector<std::unique_ptr<NamedPipe>> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.emplace_back(new NamedPipe(L"crowd-idle"));
+        ASSERT_TRUE(ConnectWhenReady(*idle.back()));
+    }
+    constexpr int kGood = 5;
+    std::vector<std::thread> threads;
+    std::vector<int> succeeded(kGood, 0);
+    for (int i = 0; i < kGood; ++i) {
+        threads.emplace_back([&, i] { succeeded[i] = SendOne(L"crowd-idle", MessageFor(i)) ? 1 : 0; });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    // Every good client was confirmed: none waited for a worker held by a silent connection.
+    EXPECT_EQ(std::vector<int>(kGood, 1), succeeded);
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == kGood; }));
+    std::set<std::string> seen;
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        seen.insert(record.messages.begin(), record.messages.end());
+    }
+    std::set<std::string> expected;
+    for (int i = 0; i < kGood; ++i) {
+        expected.insert(MessageFor(i));
+    }
+    EXPECT_EQ(expected, seen);
 }
 
 TEST(LocalSocketServer, ANegativeWaitTimeoutMeansTheDefault)
@@ -754,4 +823,58 @@ TEST(LocalSocketServer, ANegativeWaitTimeoutMeansTheDefault)
     const double before = CpuSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_LT(CpuSeconds() - before, 0.2);
+}
+
+TEST(LocalSocketServer, ACallbackThatThrowsEndsOnlyItsClient)
+{
+    PipeDir dir;
+    // In a child: an exception nobody catches would end the server's process.
+    const std::string failure = testing_support::RunInChild([]() -> std::string {
+        Record record;
+        {
+            // One worker: it has to survive every throw to serve the last client.
+            Server server(L"throws", 1);
+            server.Listen(&ReadFiveBytes, &record);
+            // Sends part of a message and then nothing: the idle bound makes Read throw.
+            NamedPipe idle(L"throws");
+            if (!ConnectWhenReady(idle)) {
+                return "the server never listened";
+            }
+            idle.Write("id", 2);
+            if (!WaitFor([&] { return record.calls.load() == 1; })) {
+                return "the idle client was not handled";
+            }
+            {
+                // Sends part of a message and goes away.
+                NamedPipe vanished(L"throws");
+                if (vanished.Connect(1000) != 0) {
+                    return "the vanishing client did not connect";
+                }
+                vanished.Write("va", 2);
+            }
+            Client thrower(L"throws");
+            if (thrower.Connect(1000) != 0) {
+                return "the throwing client did not connect";
+            }
+            thrower.Write("throw", 5);
+            Client next(L"throws");
+            if (next.Connect(1000) != 0) {
+                return "the last client did not connect";
+            }
+            next.Write("whole", 5);
+            if (!WaitFor([&] { return record.MessageCount() == 1; })) {
+                return "the last client was not served";
+            }
+            if (record.calls.load() != 4) {
+                return "calls: " + std::to_string(record.calls.load());
+            }
+            // The dropped clients were closed by the server.
+            if (!IsClosedByServer(idle)) {
+                return "the idle client is still connected";
+            }
+        }
+        std::lock_guard<std::mutex> guard(record.lock);
+        return record.messages == std::vector<std::string>{"whole"} ? "" : "wrong messages";
+    });
+    EXPECT_EQ("", failure);
 }

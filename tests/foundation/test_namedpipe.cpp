@@ -6,9 +6,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <grp.h>
 #include <memory>
+#include <poll.h>
+#include <stdio.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -520,24 +526,172 @@ TEST(NamedPipeFolder, DefaultFolderUnderTheRuntimeFolder)
     EXPECT_EQ((Failure{kFolderFails, 13}), SystemFailure([&] { server.Open(); }));
 }
 
-TEST(NamedPipeFolder, AFolderPathTooLongForASocketAddress)
+TEST(NamedPipeFolder, PathsTooLongForASocketAddress)
 {
     PipeDir dir;
     const std::string deep = dir.temp().path() + "/" + std::string(120, 'd');
     ASSERT_EQ(0, ::mkdir(deep.c_str(), 0700));
-    ScopedEnv pipeDir("ZT_PIPE_DIR", deep.c_str());
+    const std::string shallow = dir.temp().path() + "/s";
+    ASSERT_EQ(0, ::mkdir(shallow.c_str(), 0700));
+    const struct
     {
-        NamedPipe server(L"deep");
-        server.Open();
-        NamedPipe client(L"deep");
-        ASSERT_EQ(0, client.Connect(1000));
-        std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(1000));
-        ASSERT_NE(nullptr, accepted);
-        WriteAll(client, "ok");
-        EXPECT_EQ("ok", ReadExactly(*accepted, 2));
-        EXPECT_TRUE(testing_support::PathExists(deep + "/deep"));
+        const std::string& folder;
+        std::wstring name;
+    } cases[] = {
+        {deep, L"deep"},
+        // A file name of 100 bytes does not fit beside the folder's descriptor path either.
+        {shallow, std::wstring(100, L'n')},
+        {deep, std::wstring(100, L'n')},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv pipeDir("ZT_PIPE_DIR", c.folder.c_str());
+        const std::string file = c.folder + "/" + platform::PipeFileName(c.name);
+        {
+            NamedPipe server(c.name.c_str());
+            server.Open();
+            NamedPipe client(c.name.c_str());
+            ASSERT_EQ(0, client.Connect(1000));
+            std::unique_ptr<NamedPipe> accepted(server.WaitForConnection(1000));
+            ASSERT_NE(nullptr, accepted);
+            WriteAll(client, "ok");
+            EXPECT_EQ("ok", ReadExactly(*accepted, 2));
+            EXPECT_TRUE(testing_support::PathExists(file)) << file;
+        }
+        EXPECT_FALSE(testing_support::PathExists(file)) << file;
     }
-    EXPECT_FALSE(testing_support::PathExists(deep + "/deep"));
+}
+
+namespace {
+
+// The other user's side of the race below: swaps the folder it may rename (its
+// own one and the victim's parent) back and forth while it accepts whatever
+// reaches its socket. Counts the connections and the socket files root made in
+// its folder; reports "<connections> <files>" on `report` once `stop` is readable.
+[[noreturn]] void SwapFoldersAsAnotherUser(const std::string& parent, int stop, int report)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0) {
+        ::_exit(2);
+    }
+    const std::string own = parent + "/b/pipes";
+    const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const std::string path = own + "/race";
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd, 64) != 0) {
+        ::_exit(3);
+    }
+    const int ownFd = ::open(own.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string a = parent + "/a";
+    const std::string b = parent + "/b";
+    long connections = 0;
+    long files = 0;
+    for (;;) {
+        ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+        for (int fd; (fd = ::accept(listenFd, nullptr, nullptr)) >= 0;) {
+            ++connections;
+            ::close(fd);
+        }
+        if (::unlinkat(ownFd, "race-bind", 0) == 0) {
+            ++files;
+        }
+        pollfd p{stop, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            break;
+        }
+    }
+    const std::string text = std::to_string(connections) + " " + std::to_string(files);
+    (void)!::write(report, text.data(), text.size());
+    ::_exit(0);
+}
+
+} // namespace
+
+TEST(NamedPipeFolder, ASwappedFolderAboveThePipeFolderIsNeverReached)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the race needs a second user, which only root can become";
+    }
+    // <temp>/x belongs to the other user, who may rename what is in it:
+    //   x/a/pipes  root's pipe folder (accepted), x/b/pipes  the other user's (refused).
+    PipeDir dir;
+    const std::string parent = dir.temp().path() + "/x";
+    ASSERT_EQ(0, ::chmod(dir.temp().path().c_str(), 0711));
+    for (const std::string& folder :
+         {parent, parent + "/a", parent + "/a/pipes", parent + "/b", parent + "/b/pipes"}) {
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700)) << folder;
+    }
+    for (const std::string& folder : {parent, parent + "/b", parent + "/b/pipes"}) {
+        ASSERT_EQ(0, ::chown(folder.c_str(), 65534, 65534));
+        ASSERT_EQ(0, ::chmod(folder.c_str(), 0755));
+    }
+    ASSERT_EQ(0, ::chmod((parent + "/a").c_str(), 0755));
+    ScopedEnv pipeDir("ZT_PIPE_DIR", (parent + "/a/pipes").c_str());
+
+    // Root's own server, accepting and dropping every client.
+    NamedPipe server(L"race");
+    server.Open();
+    std::atomic<bool> serving{true};
+    std::thread acceptor([&] {
+        while (serving.load()) {
+            try {
+                std::unique_ptr<NamedPipe> client(server.WaitForConnection(20));
+            } catch (ZT::SystemException&) {
+            }
+        }
+    });
+
+    int stop[2];
+    int report[2];
+    ASSERT_EQ(0, ::pipe(stop));
+    ASSERT_EQ(0, ::pipe(report));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(stop[1]);
+        ::close(report[0]);
+        SwapFoldersAsAnotherUser(parent, stop[0], report[1]);
+    }
+    ::close(report[1]);
+    ::close(stop[0]);
+
+    // A fixed number of tries, each connect and each listen checking the folder anew.
+    constexpr int kConnects = 3000;
+    constexpr int kListens = 500;
+    int connected = 0;
+    for (int i = 0; i < kConnects; ++i) {
+        const int fd = platform::PipeConnect(L"race", 100);
+        if (fd >= 0) {
+            ++connected;
+            (void)!::send(fd, "secret", 6, MSG_NOSIGNAL);
+            platform::PipeClose(fd);
+        }
+    }
+    int listened = 0;
+    for (int i = 0; i < kListens; ++i) {
+        try {
+            NamedPipe other(L"race-bind");
+            other.Open();
+            ++listened;
+        } catch (ZT::SystemException&) {
+        }
+    }
+    ASSERT_EQ(1, ::write(stop[1], "x", 1));
+    char text[64] = {};
+    const ssize_t got = ::read(report[0], text, sizeof text - 1);
+    EXPECT_TRUE(ChildSucceeded(pid));
+    serving.store(false);
+    acceptor.join();
+    ::close(stop[1]);
+    ::close(report[0]);
+    ASSERT_GT(got, 0);
+    // Nothing reached the other user's folder; the checked folder still served.
+    EXPECT_EQ(std::string("0 0"), std::string(text)) << connected << " connects, " << listened << " listens";
+    EXPECT_GT(connected, 0);
+    EXPECT_GT(listened, 0);
 }
 
 TEST(NamedPipeProcesses, AServerInAnotherProcess)

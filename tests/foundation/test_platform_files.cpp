@@ -95,6 +95,22 @@ TEST(PlatformFileAttributes, FileFolderMissing)
     EXPECT_EQ(2, platform::GetLastError());
 }
 
+// Missing means nothing is there: not a link whose target has gone, not an
+// entry the caller may not look at (that case runs unprivileged in the picker's tests).
+TEST(PlatformFileAttributes, EntryIsMissingOnlyWhenNothingIsThere)
+{
+    TempDir dir;
+    WriteBytes(dir.file("f"), "x");
+    ASSERT_EQ(0, ::symlink(dir.file("gone").c_str(), dir.file("dangling").c_str()));
+    EXPECT_FALSE(platform::EntryIsMissing(Wide(dir.file("f"))));
+    EXPECT_FALSE(platform::EntryIsMissing(dir.wpath()));
+    EXPECT_FALSE(platform::EntryIsMissing(Wide(dir.file("dangling"))));
+    EXPECT_TRUE(platform::EntryIsMissing(Wide(dir.file("gone"))));
+    EXPECT_TRUE(platform::EntryIsMissing(Wide(dir.file("f") + "/below")));    // a file on the way
+    EXPECT_TRUE(platform::EntryIsMissing(Wide(dir.file("gone") + "/below"))); // a missing folder on the way
+    EXPECT_TRUE(platform::EntryIsMissing(L""));
+}
+
 TEST(PlatformFileOpen, StreamsAreCloseOnExecAndLocked)
 {
     TempDir dir;

@@ -1,0 +1,40 @@
+#pragma once
+// What the pipe folder's policy and the socket I/O of the local pipes share.
+// Only platform/localpipe_*.cpp include it.
+#include <string>
+
+#include "platform/lasterror.h"
+
+namespace platform {
+namespace pipeinternal {
+
+inline void Fail(int windowsError)
+{
+    SetLastError(windowsError);
+}
+
+struct FolderChoice
+{
+    std::string path;
+    bool custom = false; // named by ZT_PIPE_DIR
+};
+
+FolderChoice ChooseFolder();
+
+// Opens the pipe folder (creating it when asked) and checks who may use it.
+// Returns the descriptor or -1 with the last error set.
+int OpenFolder(const std::string& path, bool custom, bool create);
+
+enum class FolderCall
+{
+    Bind,
+    Connect,
+};
+
+// Binds or connects the socket to a file of the checked folder dirFd. The path
+// goes through the folder's descriptor, never through the folder's name again,
+// so a folder swapped in after the check is never reached. 0, or the errno.
+int ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall call);
+
+} // namespace pipeinternal
+} // namespace platform
