@@ -12,6 +12,7 @@
 #include "foundation/logtime.h"
 #include "foundation/ztime.h"
 #include "platform/console.h"
+#include "platform/lasterror.h"
 
 namespace ZT {
 
@@ -57,6 +58,14 @@ void RotateReporting(const File* file, const wchar_t* head)
     } catch (SystemException& e) {
         PrintErr(FailureText(head, e));
     }
+}
+
+// Several processes may rotate one log: a copy that is already gone, or a name
+// that another process has already moved its copy to, means that rotation was
+// done there. That is no failure.
+bool RotatedElsewhere(const SystemException& e)
+{
+    return e.GetErrNum() == platform::kErrorNotFound || e.GetErrNum() == platform::kErrorAlreadyExists;
 }
 
 } // namespace
@@ -192,11 +201,19 @@ void Log::RenameStageFiles(const File* file)
                 from.Rename(name + L"." + std::to_wstring(n));
             }
         } catch (SystemException& e) {
-            PrintOut(FailureText(L"Log::RenameStageFiles(const File *) fails. ErrMsg:", e));
+            if (!RotatedElsewhere(e)) {
+                PrintOut(FailureText(L"Log::RenameStageFiles(const File *) fails. ErrMsg:", e));
+            }
         }
     }
     if (stages == 0) {
-        File(FilePath(path.c_str())).Delete();
+        try {
+            File(FilePath(path.c_str())).Delete();
+        } catch (SystemException& e) {
+            if (e.GetErrNum() != platform::kErrorNotFound) {
+                throw;
+            }
+        }
     }
 }
 

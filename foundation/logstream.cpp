@@ -60,7 +60,7 @@ LogStream::~LogStream()
 {
     try {
         // The writers take the text as a C string: a NUL inserted as a wide
-        // character ends it there, and the asynchronous line then has no "\r\n".
+        // character ends it there. The line keeps its "\r\n" in both modes.
         const wchar_t* text = m_text.CString();
         const std::size_t length = std::wcslen(text);
         if (!GetAsync()) {
@@ -69,7 +69,7 @@ LogStream::~LogStream()
         }
         wchar_t prefix[LogTime::kPrefixRoom];
         const std::size_t prefixLength = LogTime::FormatLinePrefix(prefix);
-        AppendAsync(prefix, prefixLength, text, length, length == m_text.Size());
+        AppendAsync(prefix, prefixLength, text, length, true);
     } catch (...) {
         // Logging never raises.
     }

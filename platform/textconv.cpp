@@ -12,13 +12,16 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-char32_t Sanitize(wchar_t c)
+// A Unicode scalar value: neither a surrogate nor above U+10FFFF.
+bool IsScalar(wchar_t c)
 {
     const auto cp = static_cast<std::uint32_t>(c);
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-        return kReplacement;
-    }
-    return static_cast<char32_t>(cp);
+    return cp < 0xD800 || (cp > 0xDFFF && cp <= 0x10FFFF);
+}
+
+char32_t Sanitize(wchar_t c)
+{
+    return IsScalar(c) ? static_cast<char32_t>(c) : kReplacement;
 }
 
 void AppendUtf8(std::string* out, char32_t cp)
@@ -185,15 +188,9 @@ std::string WideToFileName(const wchar_t* text, std::size_t count)
     return out;
 }
 
-std::string WideToUtf16Le(const wchar_t* text, std::size_t count)
+std::size_t EncodeUtf16Le(const wchar_t* text, std::size_t count, char* out)
 {
-    std::string out;
-    if (!text) {
-        return out;
-    }
-    // Every log line passes here: write into a sized buffer, not byte by byte.
-    out.resize(count * 4);
-    char* p = &out[0];
+    char* p = out;
     const auto put = [&p](std::uint32_t unit) {
         *p++ = static_cast<char>(unit & 0xFF);
         *p++ = static_cast<char>((unit >> 8) & 0xFF);
@@ -208,7 +205,17 @@ std::string WideToUtf16Le(const wchar_t* text, std::size_t count)
             put(cp);
         }
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    return static_cast<std::size_t>(p - out);
+}
+
+std::string WideToUtf16Le(const wchar_t* text, std::size_t count)
+{
+    std::string out;
+    if (!text) {
+        return out;
+    }
+    out.resize(count * kUtf16LeMaxBytes);
+    out.resize(EncodeUtf16Le(text, count, &out[0]));
     return out;
 }
 
@@ -248,8 +255,10 @@ std::string WideToLocale(const wchar_t* text, std::size_t count)
     LocaleScope scope;
     char buffer[MB_LEN_MAX];
     for (std::size_t i = 0; i < count; ++i) {
+        // glibc would write the old 4- to 6-byte forms for values past U+10FFFF.
         std::mbstate_t state{};
-        const std::size_t n = std::wcrtomb(buffer, text[i], &state);
+        const std::size_t n =
+            IsScalar(text[i]) ? std::wcrtomb(buffer, text[i], &state) : static_cast<std::size_t>(-1);
         if (n == static_cast<std::size_t>(-1)) {
             out.push_back('?');
         } else {
