@@ -96,20 +96,20 @@ Log* Log::GetInstance()
 
 bool Log::WriteOutLog(const wchar_t* message)
 {
-    return WriteLine(false, message, GetTimeStamp());
+    return WriteLine(false, message, message ? std::wcslen(message) : 0, GetTimeStamp());
 }
 
-bool Log::WriteOutLogNoStamp(const wchar_t* message)
+bool Log::WriteOutLogNoStamp(const wchar_t* message, std::size_t length)
 {
-    return WriteLine(false, message, false);
+    return WriteLine(false, message, length, false);
 }
 
 bool Log::WriteErrLog(const wchar_t* message)
 {
-    return WriteLine(true, message, GetTimeStamp());
+    return WriteLine(true, message, message ? std::wcslen(message) : 0, GetTimeStamp());
 }
 
-bool Log::WriteLine(bool errorFile, const wchar_t* message, bool stamp)
+bool Log::WriteLine(bool errorFile, const wchar_t* message, std::size_t length, bool stamp)
 {
     if (!message) {
         PrintErr(errorFile ? L"ZT::Log::WriteErrLog(const wchar_t*)Invalid Parameters."
@@ -130,7 +130,6 @@ bool Log::WriteLine(bool errorFile, const wchar_t* message, bool stamp)
         // The line is built once into a buffer reused under the lock.
         static LineBuffer s_line;
         const wchar_t* text = message;
-        std::size_t length = std::wcslen(message);
         if (stamp) {
             s_line.Clear();
             if (errorFile) {

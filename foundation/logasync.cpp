@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cwchar>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "foundation/encoder.h"
@@ -61,7 +60,8 @@ std::unique_ptr<std::wstring> LogAsync::NewBuffer()
 }
 
 LogAsync::LogAsync()
-    : m_bRunning(false), m_nQueued(0), m_nTaken(0), m_nWritten(0), m_nOwnerPid(platform::CurrentProcessId())
+    : m_bExitWaiting(false), m_bRunning(false), m_nQueued(0), m_nTaken(0), m_nWritten(0),
+      m_nOwnerPid(platform::CurrentProcessId())
 {
     m_pCurrent = NewBuffer();
     m_pSpare = NewBuffer();
@@ -229,6 +229,7 @@ void LogAsync::Drain()
 {
     File* target = s_pTargetFile.load();
     std::vector<ZString> lines;
+    std::vector<boost::shared_ptr<std::wstring>> listed; // the buffers whose text is in lines
     std::uint64_t taken = 0;
     bool haveTaken = false;
     for (;;) {
@@ -247,21 +248,27 @@ void LogAsync::Drain()
         }
         try {
             if (!buffer || buffer->empty()) {
+                if (buffer) {
+                    Recycle(buffer.get());
+                }
                 continue;
             }
             if (target) {
+                // Moved, not copied: the text goes back to its buffer once written.
                 lines.push_back(std::move(*buffer));
+                listed.push_back(buffer);
                 continue;
             }
             // The lines carry their own prefixes; the writer adds none and its
             // process-wide time-stamp switch is left alone.
             try {
-                Log::WriteOutLogNoStamp(buffer->c_str());
+                Log::WriteOutLogNoStamp(buffer->data(), buffer->size());
             } catch (SystemException& e) {
                 PrintErr(std::wstring(e.GetErrMsg()) + L", errNum:" + Number(e.GetErrNum()));
             } catch (Error& e) {
                 PrintErr(e.GetErrMsg());
             }
+            Recycle(buffer.get());
         } catch (SystemException& e) {
             PrintErr(std::wstring(e.GetErrMsg()) + L"errNum: " + Number(e.GetErrNum()));
         } catch (Error& e) {
@@ -278,9 +285,38 @@ void LogAsync::Drain()
         } catch (Error& e) {
             PrintErr(e.GetErrMsg());
         }
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            listed[i]->swap(lines[i]);
+            Recycle(listed[i].get());
+        }
     }
     if (haveTaken) {
         m_nWritten.store(taken);
+        if (m_bExitWaiting.load()) {
+            try {
+                m_written.Notify();
+            } catch (...) {
+                // The exit flush then waits out its bound.
+            }
+        }
+    }
+}
+
+void LogAsync::Recycle(std::wstring* drained)
+{
+    if (drained->capacity() > 2 * static_cast<std::size_t>(s_nBufferSize.load())) {
+        return; // freed with its queue entry
+    }
+    try {
+        std::unique_ptr<std::wstring> spare(new std::wstring());
+        spare->swap(*drained);
+        spare->clear();
+        ScopedLock lock(&m_lock);
+        if (!m_pSpare) {
+            m_pSpare = std::move(spare);
+        }
+    } catch (...) {
+        // ReserveSpare or Append makes a spare.
     }
 }
 
@@ -319,9 +355,21 @@ void LogAsync::WriteRemainingAtExit()
     } catch (...) {
         return;
     }
+    // The worker releases m_written after each drain from now on; a drain that
+    // ended before the flag was seen has already stored its count.
+    self->m_bExitWaiting.store(true);
     const auto deadline = std::chrono::steady_clock::now() + kExitWait;
-    while (self->m_nWritten.load() < queued && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (self->m_nWritten.load() < queued) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        try {
+            self->m_written.Wait(static_cast<unsigned int>(left.count()) + 1);
+        } catch (...) {
+            return;
+        }
     }
 }
 
