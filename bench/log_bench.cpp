@@ -1,13 +1,20 @@
-// Synchronous log lines per second, beside two floors measured in the same run
-// with the same prepared UTF-16LE bytes: a loop doing exactly the system calls
-// the writer's rules need per line (the existence test for the mark, open, the
-// sharing lock, write, close), and the stdio loop of open, append, close.
+// Synchronous log lines per second, beside floors measured in the same run with
+// the same prepared UTF-16LE bytes, in the same folder as the writer's log:
+// - "writer calls": exactly the system calls the writer makes per line (strace -f
+//   of this benchmark): open of the existing file for reading and appending (with
+//   O_CREAT on each 20th line, the size test's open), the sharing lock, fstat,
+//   a pread of the last 4 bytes (the check for a line a killed writer cut), write,
+//   close;
+// - "no tail check": the same without the pread and with the fstat on each 20th
+//   line only, as the writer did before it checked the last line;
+// - the stdio loop of open, append, close.
+// Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// on a shared machine, and compare bests.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,19 +56,49 @@ std::string LineBytes()
     return platform::WideToUtf16Le(line.data(), line.size());
 }
 
-void BM_FloorSystemCalls(benchmark::State& state)
+// One line as the writer's system calls write it; tailCheck adds the fstat and
+// pread of every line.
+void FloorLine(const std::string& path, const std::string& bytes, int* counter, bool tailCheck)
+{
+    const bool sizeTest = ++*counter >= 20;
+    if (sizeTest) {
+        *counter = 0;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | (sizeTest ? O_CREAT : 0), 0666);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    struct stat st;
+    st.st_size = 0;
+    if (sizeTest || tailCheck) {
+        ::fstat(fd, &st);
+    }
+    if (tailCheck && st.st_size > 0) {
+        char tail[4];
+        benchmark::DoNotOptimize(::pread(fd, tail, sizeof tail, st.st_size - 4));
+    }
+    benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+    ::close(fd);
+}
+
+void FloorLoop(benchmark::State& state, const char* name, bool tailCheck)
 {
     const std::string bytes = LineBytes();
-    const std::string path = BenchFolder() + "/syscalls" + std::to_string(state.thread_index()) + ".out";
+    const std::string path = BenchFolder() + "/" + name + ".out";
+    int counter = 19; // the first line makes the size test, as the writer's does
+    FloorLine(path, bytes, &counter, tailCheck);
     for (auto _ : state) {
-        struct stat st;
-        benchmark::DoNotOptimize(::stat(path.c_str(), &st));
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        ::flock(fd, LOCK_EX | LOCK_NB);
-        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-        ::close(fd);
+        FloorLine(path, bytes, &counter, tailCheck);
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FloorWriterCalls(benchmark::State& state)
+{
+    FloorLoop(state, "writercalls", true);
+}
+
+void BM_FloorNoTailCheck(benchmark::State& state)
+{
+    FloorLoop(state, "notailcheck", false);
 }
 
 void BM_FloorOpenAppendClose(benchmark::State& state)
@@ -78,7 +115,8 @@ void BM_FloorOpenAppendClose(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FloorSystemCalls)->Threads(1)->UseRealTime();
+BENCHMARK(BM_FloorWriterCalls)->Threads(1)->UseRealTime();
+BENCHMARK(BM_FloorNoTailCheck)->Threads(1)->UseRealTime();
 BENCHMARK(BM_FloorOpenAppendClose)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_SyncWriter)->Threads(1)->Threads(4)->UseRealTime();
 

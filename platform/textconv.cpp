@@ -1,5 +1,6 @@
 #include "platform/textconv.h"
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <cstring>
@@ -188,22 +189,55 @@ std::string WideToFileName(const wchar_t* text, std::size_t count)
     return out;
 }
 
-std::size_t EncodeUtf16Le(const wchar_t* text, std::size_t count, char* out)
+namespace {
+
+// One character, as a unit or a surrogate pair; returns the end of what it wrote.
+char* PutUtf16Le(char* p, wchar_t c)
 {
-    char* p = out;
     const auto put = [&p](std::uint32_t unit) {
         *p++ = static_cast<char>(unit & 0xFF);
         *p++ = static_cast<char>((unit >> 8) & 0xFF);
     };
-    for (std::size_t i = 0; i < count; ++i) {
-        const char32_t cp = Sanitize(text[i]);
-        if (cp >= 0x10000) {
-            const std::uint32_t v = cp - 0x10000;
-            put(0xD800 + (v >> 10));
-            put(0xDC00 + (v & 0x3FF));
-        } else {
-            put(cp);
+    const char32_t cp = Sanitize(c);
+    if (cp >= 0x10000) {
+        const std::uint32_t v = cp - 0x10000;
+        put(0xD800 + (v >> 10));
+        put(0xDC00 + (v & 0x3FF));
+    } else {
+        put(cp);
+    }
+    return p;
+}
+
+} // namespace
+
+std::size_t EncodeUtf16Le(const wchar_t* text, std::size_t count, char* out)
+{
+    // Log text is nearly all below U+D800: such a block of characters is one unit
+    // each, written in a loop the compiler turns into vector code.
+    constexpr std::size_t kBlock = 16;
+    char* p = out;
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        std::uint32_t highest = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            highest = std::max(highest, static_cast<std::uint32_t>(text[i + k]));
         }
+        if (highest < 0xD800) {
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                const auto unit = static_cast<std::uint32_t>(text[i + k]);
+                p[2 * k] = static_cast<char>(unit & 0xFF);
+                p[2 * k + 1] = static_cast<char>(unit >> 8);
+            }
+            p += 2 * kBlock;
+        } else {
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                p = PutUtf16Le(p, text[i + k]);
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        p = PutUtf16Le(p, text[i]);
     }
     return static_cast<std::size_t>(p - out);
 }
