@@ -24,6 +24,11 @@ std::atomic<LogAsync*> LogAsync::s_pInstance{nullptr};
 
 namespace {
 
+// Written buffers kept for reuse beside the spare, so that a worker that falls a
+// few buffers behind (on a busy machine) does not make the loggers allocate and
+// fault in fresh ones: at most this many times the buffer size stays allocated.
+constexpr std::size_t kKeptBuffers = 4;
+
 // How long the exit handler gives the worker to write what is left.
 constexpr auto kExitWait = std::chrono::seconds(3);
 
@@ -141,12 +146,12 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
     try {
         ScopedLock lock(&self->m_lock);
         if (!self->m_pCurrent) {
-            self->m_pCurrent = NewBuffer();
+            self->m_pCurrent = self->KeptOrNewBuffer();
         }
         bool queued = false;
         if (self->m_pCurrent->size() + total > limit) {
             if (!self->m_pSpare) {
-                self->m_pSpare = NewBuffer();
+                self->m_pSpare = self->KeptOrNewBuffer();
             }
             self->QueueCurrent();
             queued = true;
@@ -314,10 +319,22 @@ void LogAsync::Recycle(std::wstring* drained)
         ScopedLock lock(&m_lock);
         if (!m_pSpare) {
             m_pSpare = std::move(spare);
+        } else if (m_kept.size() < kKeptBuffers) {
+            m_kept.push_back(std::move(spare));
         }
     } catch (...) {
         // ReserveSpare or Append makes a spare.
     }
+}
+
+std::unique_ptr<std::wstring> LogAsync::KeptOrNewBuffer()
+{
+    if (m_kept.empty()) {
+        return NewBuffer();
+    }
+    std::unique_ptr<std::wstring> buffer = std::move(m_kept.back());
+    m_kept.pop_back();
+    return buffer;
 }
 
 void LogAsync::ReserveSpare()

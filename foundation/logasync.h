@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/mutex.h"
 #include "foundation/object.h"
@@ -63,9 +64,12 @@ private:
     // Writes every queued buffer, then notes how many have been written.
     void Drain();
     void ReserveSpare();
-    // A written buffer becomes the spare, emptied with its storage kept, unless
-    // there is one or a long line grew it far past the buffer size.
+    // A written buffer becomes the spare, emptied with its storage kept, or is
+    // kept for later, unless enough are kept or a long line grew it far past the
+    // buffer size.
     void Recycle(std::wstring* drained);
+    // Under the lock: a kept buffer, else a new one.
+    std::unique_ptr<std::wstring> KeptOrNewBuffer();
     // At process exit: what is still in memory is queued and the worker is given a
     // bounded time to write it.
     static void WriteRemainingAtExit();
@@ -77,6 +81,7 @@ private:
     std::atomic<bool> m_bExitWaiting;
     std::unique_ptr<std::wstring> m_pCurrent;
     std::unique_ptr<std::wstring> m_pSpare;
+    std::vector<std::unique_ptr<std::wstring>> m_kept; // written buffers, emptied, for reuse
     std::deque<boost::shared_ptr<std::wstring>> m_queue;
     std::atomic<bool> m_bRunning;
 

@@ -23,7 +23,10 @@ namespace {
 // these through the C locale and widen the ASCII text.
 template <typename T> std::size_t Integer(char* out, T value)
 {
-    return static_cast<std::size_t>(fmt::format_to(out, "{}", value) - out);
+    // format_int: the digits without parsing a format string per number.
+    const fmt::format_int digits(value);
+    std::memcpy(out, digits.data(), digits.size());
+    return digits.size();
 }
 
 // fmt's "g" is printf's "%g" with six digits, without the C library's locale.
