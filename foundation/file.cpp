@@ -123,22 +123,20 @@ std::string File::TornTailRepair(int fd, std::uint64_t size, ENUM_FILE_ENCODING 
     if (size == 0) {
         return std::string();
     }
-    ByteBuffer lineEnd;
-    EncodeLine(code, L"", 0, &lineEnd);
-    const std::string end(lineEnd.Data(), lineEnd.Size());
-    const std::string mark = MarkOf(code);
-    // Enough for the line end and for a file that holds only its mark.
-    char tail[8];
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(size, std::min(sizeof tail, std::max(end.size(), mark.size()))));
+    // The last 4 bytes hold the line end of each code, or a file's whole mark.
+    char tail[4];
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof tail));
     std::size_t got = 0;
     if (platform::ReadAt(fd, tail, want, size - want, &got) != 0 || got != want) {
         return std::string(); // unreadable: appended as before
     }
     const std::string last(tail, got);
-    if (!mark.empty() && size == mark.size() && last == mark) {
+    if (size <= sizeof tail && last == MarkOf(code)) {
         return std::string();
     }
+    ByteBuffer lineEnd;
+    EncodeLine(code, L"", 0, &lineEnd);
+    const std::string end(lineEnd.Data(), lineEnd.Size());
     // A cut line: its last code unit is completed, then ended unless that made
     // the line end whole, so that it stays one line and the next starts whole.
     const std::size_t unit = code == FILE_ENCODING_UTF16LE ? 2 : 1;
