@@ -2,11 +2,14 @@
 // the same prepared UTF-16LE bytes, in the same folder as the writer's log:
 // - "writer calls": exactly the system calls the writer makes per line (strace -f
 //   of this benchmark): open of the existing file for reading and appending (with
-//   O_CREAT on each 20th line, the size test's open), the sharing lock, fstat,
-//   a pread of the last 4 bytes (the check for a line a killed writer cut), write,
+//   O_CREAT on each 20th line, the size test's open), the sharing lock, fstat (the
+//   size, and whether the file still ends where the writer's last line ended it:
+//   else a pread of its last 4 bytes looks for a line a killed writer cut), write,
 //   close;
-// - "no tail check": the same without the pread and with the fstat on each 20th
-//   line only, as the writer did before it checked the last line;
+// - "no tail check": the fstat on each 20th line only, as the writer did before it
+//   checked the last line;
+// - "tail read": the writer calls and the pread, as when another process wrote
+//   between two lines;
 // - the stdio loop of open, append, close.
 // Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // on a shared machine, and compare bests.
@@ -56,9 +59,15 @@ std::string LineBytes()
     return platform::WideToUtf16Le(line.data(), line.size());
 }
 
-// One line as the writer's system calls write it; tailCheck adds the fstat and
-// pread of every line.
-void FloorLine(const std::string& path, const std::string& bytes, int* counter, bool tailCheck)
+enum class Tail
+{
+    kNoCheck,  // fstat on each 20th line
+    kFstat,    // fstat on every line
+    kFstatRead // and the pread of the last 4 bytes
+};
+
+// One line as the writer's system calls write it.
+void FloorLine(const std::string& path, const std::string& bytes, int* counter, Tail tail)
 {
     const bool sizeTest = ++*counter >= 20;
     if (sizeTest) {
@@ -68,37 +77,42 @@ void FloorLine(const std::string& path, const std::string& bytes, int* counter, 
     ::flock(fd, LOCK_EX | LOCK_NB);
     struct stat st;
     st.st_size = 0;
-    if (sizeTest || tailCheck) {
+    if (sizeTest || tail != Tail::kNoCheck) {
         ::fstat(fd, &st);
     }
-    if (tailCheck && st.st_size > 0) {
-        char tail[4];
-        benchmark::DoNotOptimize(::pread(fd, tail, sizeof tail, st.st_size - 4));
+    if (tail == Tail::kFstatRead && st.st_size > 0) {
+        char last[4];
+        benchmark::DoNotOptimize(::pread(fd, last, sizeof last, st.st_size - 4));
     }
     benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
     ::close(fd);
 }
 
-void FloorLoop(benchmark::State& state, const char* name, bool tailCheck)
+void FloorLoop(benchmark::State& state, const char* name, Tail tail)
 {
     const std::string bytes = LineBytes();
     const std::string path = BenchFolder() + "/" + name + ".out";
     int counter = 19; // the first line makes the size test, as the writer's does
-    FloorLine(path, bytes, &counter, tailCheck);
+    FloorLine(path, bytes, &counter, tail);
     for (auto _ : state) {
-        FloorLine(path, bytes, &counter, tailCheck);
+        FloorLine(path, bytes, &counter, tail);
     }
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_FloorWriterCalls(benchmark::State& state)
 {
-    FloorLoop(state, "writercalls", true);
+    FloorLoop(state, "writercalls", Tail::kFstat);
 }
 
 void BM_FloorNoTailCheck(benchmark::State& state)
 {
-    FloorLoop(state, "notailcheck", false);
+    FloorLoop(state, "notailcheck", Tail::kNoCheck);
+}
+
+void BM_FloorTailRead(benchmark::State& state)
+{
+    FloorLoop(state, "tailread", Tail::kFstatRead);
 }
 
 void BM_FloorOpenAppendClose(benchmark::State& state)
@@ -117,6 +131,7 @@ void BM_FloorOpenAppendClose(benchmark::State& state)
 
 BENCHMARK(BM_FloorWriterCalls)->Threads(1)->UseRealTime();
 BENCHMARK(BM_FloorNoTailCheck)->Threads(1)->UseRealTime();
+BENCHMARK(BM_FloorTailRead)->Threads(1)->UseRealTime();
 BENCHMARK(BM_FloorOpenAppendClose)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_SyncWriter)->Threads(1)->Threads(4)->UseRealTime();
 

@@ -225,8 +225,10 @@ void File::AppendBytes(const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING co
     }
     // Read under the lock the open took, so no other writer's line is half there.
     std::uint64_t size = 0;
-    if ((test || endCutLine) && platform::FileSizeOf(fd, &size) != 0) {
+    platform::FileIdentity identity;
+    if ((test || endCutLine) && platform::FileSizeOf(fd, &size, &identity) != 0) {
         size = 0;
+        identity = platform::FileIdentity();
     }
     if (test) {
         test->done = true;
@@ -236,13 +238,22 @@ void File::AppendBytes(const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING co
             return;
         }
     }
-    std::string repaired = endCutLine ? TornTailRepair(fd, size, code) : std::string();
+    // A file that still ends where this object's last append ended it holds that
+    // whole line last: no other writer has added to it since.
+    const bool endsWithOwnLine = identity.inode != 0 && identity == m_lastEnd.file && size == m_lastEnd.size;
+    std::string repaired = endCutLine && !endsWithOwnLine ? TornTailRepair(fd, size, code) : std::string();
+    m_lastEnd = LastEnd();
+    const std::uint64_t written = repaired.size() + bytes.Size();
     if (repaired.empty()) {
         WriteAndClose(fd, bytes.Data(), bytes.Size());
-        return;
+    } else {
+        repaired.append(bytes.Data(), bytes.Size());
+        WriteAndClose(fd, repaired.data(), repaired.size());
     }
-    repaired.append(bytes.Data(), bytes.Size());
-    WriteAndClose(fd, repaired.data(), repaired.size());
+    if (endCutLine && identity.inode != 0) {
+        m_lastEnd.file = identity;
+        m_lastEnd.size = size + written;
+    }
 }
 
 bool File::AppendLine(const ZChar* text, std::size_t count, bool mark, ENUM_FILE_ENCODING code,

@@ -12,6 +12,7 @@
 #include "foundation/filepath.h"
 #include "foundation/object.h"
 #include "foundation/ztypes.h"
+#include "platform/fileopen.h"
 
 namespace ZT {
 
@@ -76,6 +77,14 @@ private:
 
     FilePath m_path;
     ZString m_strLineEnd;
+    // Where the last whole append through AppendLine ended the file, so that the
+    // next need not read the file's last bytes again when nothing came since.
+    struct LastEnd
+    {
+        platform::FileIdentity file;
+        std::uint64_t size = 0;
+    };
+    LastEnd m_lastEnd;
 };
 
 } // namespace ZT

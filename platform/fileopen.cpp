@@ -190,13 +190,17 @@ int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd)
     return 0;
 }
 
-int FileSizeOf(int fd, std::uint64_t* size)
+int FileSizeOf(int fd, std::uint64_t* size, FileIdentity* identity)
 {
     struct stat st;
     if (!size || ::fstat(fd, &st) != 0) {
         return Report(ErrorFromErrno(size ? errno : EINVAL));
     }
     *size = static_cast<std::uint64_t>(st.st_size);
+    if (identity) {
+        identity->device = static_cast<std::uint64_t>(st.st_dev);
+        identity->inode = static_cast<std::uint64_t>(st.st_ino);
+    }
     return 0;
 }
 

@@ -39,8 +39,18 @@ enum class AppendOpen
     kCreateEmpty, // for writing from the start; created or emptied
 };
 int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd);
-// The size of the open file (fstat).
-int FileSizeOf(int fd, std::uint64_t* size);
+// The size of the open file (fstat); with identity, also which file it is
+// (device and inode, never 0 for an open file).
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+int FileSizeOf(int fd, std::uint64_t* size, FileIdentity* identity = nullptr);
 // Reads up to count bytes at offset without moving the file position (pread); 0 and
 // how many were read, or errno's number.
 int ReadAt(int fd, void* bytes, std::size_t count, std::uint64_t offset, std::size_t* read);
