@@ -375,3 +375,24 @@ TEST(LogFaults, AKilledWriterNeverGluesTheNextLine)
     // How many rounds cut a line depends on the machine; each round above must hold either way.
     RecordProperty("rounds_that_cut_a_line", cut);
 }
+
+// A log its writer may append to but not read is still appended to: its last
+// bytes go unchecked, and the line is written and reported written.
+TEST(LogFaults, AWriteOnlyLogIsAppendedUnchecked)
+{
+    TempDir dir;
+    const std::string out = dir.file("app.out");
+    testing_support::WriteBytes(out, Utf16(L"xy"));
+    ::chmod(out.c_str(), 0222);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                      return "cannot drop root";
+                  }
+                  ZT::Log::SetLogName(dir.wpath() + L"/app");
+                  ZT::Log::SetTimeStamp(false);
+                  return ZT::Log::WriteOutLog(L"b") ? "" : "the line was not written";
+              }));
+    ::chmod(out.c_str(), 0644);
+    EXPECT_EQ(Utf16(L"xyb\r\n"), ReadBytes(out));
+}
