@@ -1,23 +1,38 @@
-// The asynchronous writer against spdlog's asynchronous logger (its default
-// pool: 8,192 slots, one worker, blocking when full; a basic file sink), with
-// the same line text from 1, 4, 8 and 16 threads. Each race is timed from the
-// first line until every line is in its file (the writer released, spdlog shut
-// down); then both files are read back and every line is counted: a missing or
-// doubled line fails the run.
+// The asynchronous writer against spdlog 1.10's asynchronous logger (one worker,
+// a basic file sink), with the same line text from 1, 4, 8 and 16 threads, and
+// beside a floor: writing the same number of bytes as our log holds to /dev/shm
+// in 800 kB write() calls. Both logs are on /dev/shm too. spdlog runs twice:
+// with its usual 8,192-slot queue, which blocks its producers when full, and
+// with 1,048,576 slots, which never blocks here. Made fair as far as it goes:
+// - the same record text: our record's header and message, after a prefix of the
+//   same fields (time with milliseconds, process and thread id); the process id
+//   is written into spdlog's pattern once, not fetched per message;
+// - spdlog's thread pool and file, and our writer and its worker, are made before
+//   the clock starts;
+// - each race is timed from the first line until every line is in its file (our
+//   writer released, spdlog shut down); then both files are read back and every
+//   line is counted: a missing or doubled line fails the run;
+// - the files' byte counts are printed: ours is UTF-16LE, about twice spdlog's UTF-8.
+// The cases run in interleaved rounds (FOLVANE_RACE_ROUNDS, 5 by default) and the
+// best of each is kept, for a machine that is shared.
 #include <benchmark/benchmark.h>
 
 #include <spdlog/async.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "bench_folder.h"
@@ -32,7 +47,7 @@ constexpr const char* kMethod = "CFolvaneWidget::loadChildren";
 
 std::string Folder()
 {
-    return bench_support::BenchFolder("/tmp/zt-log-race-XXXXXX");
+    return bench_support::BenchFolder("/dev/shm/zt-log-race-XXXXXX");
 }
 
 std::string ReadAll(const std::string& path)
@@ -106,15 +121,24 @@ template <typename Producer> double Race(int threads, Producer produce)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::map<int, double> g_folvane; // lines per second by thread count
-std::map<int, double> g_spdlog;
+// Best lines per second, and the file's bytes, by case and thread count.
+struct Result
+{
+    double rate = 0;
+    std::uintmax_t bytes = 0;
+};
+std::map<std::string, std::map<int, Result>> g_results;
+std::map<int, std::uintmax_t> g_ourBytes; // what the floor writes, by thread count
 
-void Report(benchmark::State& state, double seconds, int lines, bool ok, const std::string& why,
-            std::map<int, double>* rates)
+void Report(benchmark::State& state, const std::string& name, double seconds, int lines, std::uintmax_t bytes,
+            bool ok, const std::string& why)
 {
     state.SetIterationTime(seconds);
     state.counters["lines_per_s"] = lines / seconds;
-    (*rates)[static_cast<int>(state.range(0))] = lines / seconds;
+    state.counters["bytes"] = static_cast<double>(bytes);
+    Result& best = g_results[name][static_cast<int>(state.range(0))];
+    best.rate = std::max(best.rate, lines / seconds);
+    best.bytes = bytes;
     if (!ok) {
         state.SkipWithError(why.c_str());
         std::fprintf(stderr, "FAILED: %s\n", why.c_str());
@@ -132,6 +156,7 @@ void BM_Folvane(benchmark::State& state)
         ZT::Log::SetLogName(std::filesystem::path(file).wstring());
         ZT::Log::SetMaxSize(0xFFFFFFFFu);
         ZT::LogStream::SetAsync(true);
+        ZT::LogAsync::GetInstance(); // the worker and its buffers, before the clock
         const double seconds =
             Race(threads,
                  [](int t, int n) {
@@ -148,7 +173,8 @@ void BM_Folvane(benchmark::State& state)
         std::string why;
         const bool ok =
             EveryLineOnce(platform::Utf16LeToWide(bytes.data(), bytes.size()), threads, perThread, &why);
-        Report(state, seconds, perThread * threads, ok, why, &g_folvane);
+        g_ourBytes[threads] = bytes.size();
+        Report(state, "folvane", seconds, perThread * threads, bytes.size(), ok, why);
         std::filesystem::remove(file + ".out");
     }
 }
@@ -156,15 +182,17 @@ void BM_Folvane(benchmark::State& state)
 void BM_Spdlog(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
+    const std::size_t slots = static_cast<std::size_t>(state.range(1));
     const int perThread = kTotalLines / threads;
     const std::string file = Folder() + "/spdlog" + std::to_string(threads) + ".out";
+    const std::string name = "spdlog " + std::to_string(slots);
     for (auto _ : state) {
         std::filesystem::remove(file);
-        const auto start = std::chrono::steady_clock::now();
-        spdlog::init_thread_pool(8192, 1);
+        spdlog::init_thread_pool(slots, 1);
         auto logger = spdlog::basic_logger_mt<spdlog::async_factory>("race", file, true);
         // The same prefix fields as the writer's line: time, process and thread id.
-        logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e][%P:%t]%v");
+        logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e][" + std::to_string(::getpid()) + ":%t] %v");
+        const auto start = std::chrono::steady_clock::now();
         Race(threads, [&logger](int t, int n) {
             logger->info("[TRACE] <{}> <{}> <line:{}> listed {} entries of /home/user/data t{}",
                          "log_race.cpp", kMethod, __LINE__, n, t);
@@ -173,37 +201,87 @@ void BM_Spdlog(benchmark::State& state)
         spdlog::shutdown(); // drains the queue, joins the worker, closes the file
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::string bytes = ReadAll(file);
         std::string why;
-        const bool ok = EveryLineOnce(ReadAll(file), threads, perThread, &why);
-        Report(state, seconds, perThread * threads, ok, why, &g_spdlog);
+        const bool ok = EveryLineOnce(bytes, threads, perThread, &why);
+        Report(state, name, seconds, perThread * threads, bytes.size(), ok, why);
         std::filesystem::remove(file);
+    }
+}
+
+// The floor: as many bytes as our log held for this thread count, written to
+// /dev/shm in 800 kB write() calls from one prepared buffer.
+void BM_FloorShm(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const std::uintmax_t total = g_ourBytes.count(threads) ? g_ourBytes[threads] : 0;
+    const std::string chunk(800000, 'x');
+    const std::string file = Folder() + "/floor" + std::to_string(threads);
+    for (auto _ : state) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const auto start = std::chrono::steady_clock::now();
+        std::uintmax_t done = 0;
+        while (done < total) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uintmax_t>(chunk.size(), total - done));
+            const ssize_t written = ::write(fd, chunk.data(), n);
+            if (written <= 0) {
+                break;
+            }
+            done += static_cast<std::uintmax_t>(written);
+        }
+        ::close(fd);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ::unlink(file.c_str());
+        Report(state, "floor", seconds, kTotalLines / threads * threads, done, done == total && total > 0,
+               "the floor wrote " + std::to_string(done) + " of " + std::to_string(total) + " bytes");
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_Folvane)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(16)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Spdlog)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+// Each race is run once per round, timed by hand.
+void TimedOnce(benchmark::internal::Benchmark* b)
+{
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// The floor follows our race of the same thread count, which gives it its byte count.
+BENCHMARK(BM_Folvane)->ArgsProduct({{1, 4, 8, 16}})->Apply(TimedOnce);
+BENCHMARK(BM_FloorShm)->ArgsProduct({{1, 4, 8, 16}})->Apply(TimedOnce);
+BENCHMARK(BM_Spdlog)->ArgsProduct({{1, 4, 8, 16}, {8192, 1048576}})->Apply(TimedOnce);
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const char* rounds = std::getenv("FOLVANE_RACE_ROUNDS");
+    const int count = rounds ? std::max(1, std::atoi(rounds)) : 5;
+    // One reporter for all rounds: the library's own default one does not survive a third run.
+    benchmark::ConsoleReporter reporter;
+    for (int round = 0; round < count; ++round) {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
     benchmark::Shutdown();
-    std::printf("\nthreads  folvane lines/s  spdlog lines/s  ratio\n");
-    for (const auto& [threads, rate] : g_folvane) {
-        const auto other = g_spdlog.find(threads);
-        if (other != g_spdlog.end()) {
-            std::printf("%7d  %15.0f  %14.0f  %5.2fx\n", threads, rate, other->second, rate / other->second);
-        }
+    std::printf("\nbest of %d rounds, lines per second (file bytes); ratios: folvane time / floor time, "
+                "folvane speed / spdlog speed\n",
+                count);
+    std::printf("%7s  %22s  %22s  %22s  %22s  %8s  %9s  %9s\n", "threads", "floor /dev/shm", "folvane",
+                "spdlog 8192", "spdlog 1048576", "x floor", "x sp8192", "x sp1M");
+    for (const auto& [threads, ours] : g_results["folvane"]) {
+        const Result floor = g_results["floor"][threads];
+        const Result small = g_results["spdlog 8192"][threads];
+        const Result large = g_results["spdlog 1048576"][threads];
+        const auto cell = [](const Result& r) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%10.0f (%9ju)", r.rate, r.bytes);
+            return std::string(text);
+        };
+        std::printf("%7d  %22s  %22s  %22s  %22s  %8.2f  %9.2f  %9.2f\n", threads, cell(floor).c_str(),
+                    cell(ours).c_str(), cell(small).c_str(), cell(large).c_str(),
+                    ours.rate > 0 ? floor.rate / ours.rate : 0.0,
+                    small.rate > 0 ? ours.rate / small.rate : 0.0,
+                    large.rate > 0 ? ours.rate / large.rate : 0.0);
     }
     return 0;
 }

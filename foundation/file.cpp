@@ -1,15 +1,18 @@
 #include "foundation/file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "foundation/bytebuffer.h"
 #include "foundation/exception.h"
 #include "foundation/filestream.h"
 #include "platform/fileopen.h"
 #include "platform/fileops.h"
 #include "platform/lasterror.h"
 #include "platform/process.h"
+#include "platform/textconv.h"
 
 namespace ZT {
 
@@ -34,18 +37,22 @@ std::unique_ptr<IEncoder> PlainEncoder(ENUM_FILE_ENCODING code, IStream* stream)
 class ByteCollector : public IStream
 {
 public:
-    explicit ByteCollector(std::string* bytes) : m_pBytes(bytes) {}
+    explicit ByteCollector(ByteBuffer* bytes) : m_pBytes(bytes) {}
     std::size_t Read(void*, std::size_t) override { return 0; }
-    void Write(void* buffer, zint size) override { m_pBytes->append(static_cast<const char*>(buffer), size); }
-    std::size_t Size() override { return m_pBytes->size(); }
+    void Write(void* buffer, zint size) override { m_pBytes->Append(static_cast<const char*>(buffer), size); }
+    std::size_t Size() override { return m_pBytes->Size(); }
     std::size_t LineCount() override { return 0; }
-    std::size_t Position() override { return m_pBytes->size(); }
+    std::size_t Position() override { return m_pBytes->Size(); }
     void Skip(std::size_t) override {}
     void Seek(std::size_t) override {}
 
 private:
-    std::string* m_pBytes;
+    ByteBuffer* m_pBytes;
 };
+
+// How often an append finds the file missing, makes it and loses that race
+// again before it gives up with 2.
+constexpr int kCreateRounds = 16;
 
 // Sizes are capped at 0xFFFFFFFF, so that a log above 4 GiB is still seen as large.
 std::size_t Capped(std::uint64_t size)
@@ -55,9 +62,9 @@ std::size_t Capped(std::uint64_t size)
 
 // A write that did not store every byte, or a close that reports lost data, is
 // the stream's write failure: the line did not reach the file.
-void WriteAndClose(int fd, const std::string& bytes)
+void WriteAndClose(int fd, const char* bytes, std::size_t count)
 {
-    const int written = bytes.empty() ? 0 : platform::WriteAll(fd, bytes.data(), bytes.size());
+    const int written = count == 0 ? 0 : platform::WriteAll(fd, bytes, count);
     const int closed = platform::CloseFile(fd);
     if (written != 0) {
         throw FileStream::WriteFailure();
@@ -65,6 +72,15 @@ void WriteAndClose(int fd, const std::string& bytes)
     if (closed != 0) {
         throw FileStream::CloseFailure(closed);
     }
+}
+
+// The bytes of the code's mark; none for code 0.
+std::string MarkOf(ENUM_FILE_ENCODING code)
+{
+    ByteBuffer bytes;
+    ByteCollector collector(&bytes);
+    BomEncoder writesTheMark(code, &collector);
+    return std::string(bytes.Data(), bytes.Size());
 }
 
 } // namespace
@@ -81,8 +97,18 @@ bool File::HasEncoder(bool mark, ENUM_FILE_ENCODING code)
     return !mark || code == FILE_ENCODING_ANSI || code == FILE_ENCODING_UTF8 || code == FILE_ENCODING_UTF16LE;
 }
 
-bool File::EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t count, std::string* bytes) const
+bool File::EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t count, ByteBuffer* bytes) const
 {
+    if (code == FILE_ENCODING_UTF16LE) {
+        // Every log line and every buffer of the asynchronous writer passes here:
+        // encoded once, straight into the caller's buffer.
+        const std::size_t room = (count + m_strLineEnd.size()) * platform::kUtf16LeMaxBytes;
+        char* out = bytes->Room(room);
+        std::size_t used = platform::EncodeUtf16Le(text, count, out);
+        used += platform::EncodeUtf16Le(m_strLineEnd.data(), m_strLineEnd.size(), out + used);
+        bytes->Commit(used);
+        return true;
+    }
     // One encoder call per line and terminator, as a stream of the line would get.
     thread_local ZString t_line;
     t_line.assign(text, count);
@@ -92,12 +118,41 @@ bool File::EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t co
     return encoder->Write(t_line.c_str(), t_line.size()) == t_line.size();
 }
 
+std::string File::TornTailRepair(int fd, std::uint64_t size, ENUM_FILE_ENCODING code) const
+{
+    if (size == 0) {
+        return std::string();
+    }
+    // The last 4 bytes hold the line end of each code, or a file's whole mark.
+    char tail[4];
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof tail));
+    std::size_t got = 0;
+    if (platform::ReadAt(fd, tail, want, size - want, &got) != 0 || got != want) {
+        return std::string(); // unreadable: appended as before
+    }
+    const std::string last(tail, got);
+    if (size <= sizeof tail && last == MarkOf(code)) {
+        return std::string();
+    }
+    ByteBuffer lineEnd;
+    EncodeLine(code, L"", 0, &lineEnd);
+    const std::string end(lineEnd.Data(), lineEnd.Size());
+    // A cut line: its last code unit is completed, then ended unless that made
+    // the line end whole, so that it stays one line and the next starts whole.
+    const std::size_t unit = code == FILE_ENCODING_UTF16LE ? 2 : 1;
+    std::string repair(static_cast<std::size_t>(size % unit), '\0');
+    const std::string completed = last + repair;
+    const bool ended = completed.size() >= end.size() &&
+                       completed.compare(completed.size() - end.size(), end.size(), end) == 0;
+    return ended ? repair : repair + end;
+}
+
 void File::ThrowOpenFailure(int result) const
 {
     throw FileStream::OpenFailure(m_path, result);
 }
 
-void File::WriteFromStart(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code)
+void File::WriteFromStart(const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING code)
 {
     int fd = -1;
     const int opened =
@@ -108,22 +163,18 @@ void File::WriteFromStart(const std::string& bytes, bool mark, ENUM_FILE_ENCODIN
     WriteMarkedAndClose(fd, bytes, mark, code);
 }
 
-void File::WriteMarkedAndClose(int fd, const std::string& bytes, bool mark, ENUM_FILE_ENCODING code)
+void File::WriteMarkedAndClose(int fd, const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING code)
 {
-    std::string marked;
-    if (mark) {
-        ByteCollector collector(&marked);
-        BomEncoder writesTheMark(code, &collector);
-    }
+    std::string marked = mark ? MarkOf(code) : std::string();
     if (marked.empty()) {
-        WriteAndClose(fd, bytes);
+        WriteAndClose(fd, bytes.Data(), bytes.Size());
         return;
     }
-    marked += bytes;
-    WriteAndClose(fd, marked);
+    marked.append(bytes.Data(), bytes.Size());
+    WriteAndClose(fd, marked.data(), marked.size());
 }
 
-bool File::CreateWith(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code)
+bool File::CreateWith(const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING code)
 {
     // Made whole under a name of its own, then moved into place without replacing:
     // no other writer ever sees the file without its mark, and none empties it.
@@ -153,28 +204,33 @@ bool File::CreateWith(const std::string& bytes, bool mark, ENUM_FILE_ENCODING co
     return false;
 }
 
-void File::AppendBytes(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code, SizeTest* test)
+void File::AppendBytes(const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING code, SizeTest* test,
+                       bool endCutLine)
 {
     // The first open answers whether the file exists: a missing one is created and
     // gets the mark before its first bytes.
     int fd = -1;
     const platform::AppendOpen how = test ? platform::AppendOpen::kCreate : platform::AppendOpen::kExisting;
     int opened = platform::OpenForWriting(m_path.GetFullPath(), how, &fd);
-    if (opened == platform::kErrorNotFound && !test) {
+    // Another writer may make it first (its mark and line stay, this line follows),
+    // and a rotating one may move that away again before it is opened.
+    for (int round = 0; opened == platform::kErrorNotFound && !test && round < kCreateRounds; ++round) {
         if (CreateWith(bytes, mark, code)) {
             return;
         }
-        // Another writer made it first: its mark and line stay, this line follows.
         opened = platform::OpenForWriting(m_path.GetFullPath(), platform::AppendOpen::kExisting, &fd);
     }
     if (opened != 0) {
         ThrowOpenFailure(opened);
     }
+    // Read under the lock the open took, so no other writer's line is half there.
+    std::uint64_t size = 0;
+    platform::FileIdentity identity;
+    if ((test || endCutLine) && platform::FileSizeOf(fd, &size, &identity) != 0) {
+        size = 0;
+        identity = platform::FileIdentity();
+    }
     if (test) {
-        std::uint64_t size = 0;
-        if (platform::FileSizeOf(fd, &size) != 0) {
-            size = 0;
-        }
         test->done = true;
         test->tooLarge = Capped(size) > test->limit;
         if (test->tooLarge) {
@@ -182,7 +238,22 @@ void File::AppendBytes(const std::string& bytes, bool mark, ENUM_FILE_ENCODING c
             return;
         }
     }
-    WriteAndClose(fd, bytes);
+    // A file that still ends where this object's last append ended it holds that
+    // whole line last: no other writer has added to it since.
+    const bool endsWithOwnLine = identity.inode != 0 && identity == m_lastEnd.file && size == m_lastEnd.size;
+    std::string repaired = endCutLine && !endsWithOwnLine ? TornTailRepair(fd, size, code) : std::string();
+    m_lastEnd = LastEnd();
+    const std::uint64_t written = repaired.size() + bytes.Size();
+    if (repaired.empty()) {
+        WriteAndClose(fd, bytes.Data(), bytes.Size());
+    } else {
+        repaired.append(bytes.Data(), bytes.Size());
+        WriteAndClose(fd, repaired.data(), repaired.size());
+    }
+    if (endCutLine && identity.inode != 0) {
+        m_lastEnd.file = identity;
+        m_lastEnd.size = size + written;
+    }
 }
 
 bool File::AppendLine(const ZChar* text, std::size_t count, bool mark, ENUM_FILE_ENCODING code,
@@ -191,14 +262,16 @@ bool File::AppendLine(const ZChar* text, std::size_t count, bool mark, ENUM_FILE
     if (!HasEncoder(mark, code)) {
         return false;
     }
-    thread_local std::string t_bytes;
-    t_bytes.clear();
+    // One buffer per thread, kept: the worker of the asynchronous writer appends
+    // large buffers here over and over.
+    thread_local ByteBuffer t_bytes;
+    t_bytes.Clear();
     const bool whole = EncodeLine(code, text, count, &t_bytes);
-    AppendBytes(t_bytes, mark, code, test);
+    AppendBytes(t_bytes, mark, code, test, true);
     return whole;
 }
 
-bool File::EncodeLines(ENUM_FILE_ENCODING code, const std::vector<ZString>& lines, std::string* bytes) const
+bool File::EncodeLines(ENUM_FILE_ENCODING code, const std::vector<ZString>& lines, ByteBuffer* bytes) const
 {
     for (const ZString& line : lines) {
         if (!EncodeLine(code, line.data(), line.size(), bytes)) {
@@ -214,9 +287,9 @@ bool File::AppendAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FIL
     if (!HasEncoder(mark, code)) {
         return false;
     }
-    std::string bytes;
+    ByteBuffer bytes;
     const bool whole = EncodeLines(code, lines, &bytes);
-    AppendBytes(bytes, mark, code, nullptr);
+    AppendBytes(bytes, mark, code, nullptr, false);
     return whole;
 }
 
@@ -226,7 +299,7 @@ bool File::WriteAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FILE
     if (!HasEncoder(mark, code)) {
         return false;
     }
-    std::string bytes;
+    ByteBuffer bytes;
     const bool whole = EncodeLines(code, lines, &bytes);
     WriteFromStart(bytes, mark, code);
     return whole;

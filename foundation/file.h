@@ -12,8 +12,11 @@
 #include "foundation/filepath.h"
 #include "foundation/object.h"
 #include "foundation/ztypes.h"
+#include "platform/fileopen.h"
 
 namespace ZT {
+
+class ByteBuffer;
 
 class File : public Object
 {
@@ -35,7 +38,9 @@ public:
         bool tooLarge = false; // it was above the limit: nothing was written
     };
     // One line and "\r\n", as AppendAllLines writes a vector of that one line;
-    // with a size test, as described there.
+    // with a size test, as described there. This is the log writers' append: a file
+    // whose last line was cut (a writer killed mid-line) gets the line end first,
+    // so that line stays one line and this one starts whole.
     bool AppendLine(const ZChar* text, std::size_t count, bool mark, ENUM_FILE_ENCODING code,
                     SizeTest* test = nullptr);
     // Creates or empties the file, then writes as AppendAllLines.
@@ -51,21 +56,35 @@ public:
 
 private:
     static bool HasEncoder(bool mark, ENUM_FILE_ENCODING code);
-    // Appends the encoded bytes of each line and the terminator to bytes; false at
-    // the first line the encoder reports short (its bytes included).
-    bool EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t count, std::string* bytes) const;
-    bool EncodeLines(ENUM_FILE_ENCODING code, const std::vector<ZString>& lines, std::string* bytes) const;
-    // Appends the bytes; a file this call creates gets the mark first, when asked.
-    void AppendBytes(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code, SizeTest* test);
-    void WriteFromStart(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code);
+    // Appends the encoded bytes of the line and the terminator to bytes; false when
+    // the encoder reports it short (its bytes included).
+    bool EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t count, ByteBuffer* bytes) const;
+    bool EncodeLines(ENUM_FILE_ENCODING code, const std::vector<ZString>& lines, ByteBuffer* bytes) const;
+    // Appends the bytes; a file this call creates gets the mark first, when asked;
+    // with endCutLine, after TornTailRepair's bytes.
+    void AppendBytes(const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING code, SizeTest* test,
+                     bool endCutLine);
+    // What goes before the bytes appended to an open file of this size whose last
+    // line was cut (a writer killed mid-line): the line end, after a zero byte that
+    // completes a cut UTF-16 unit. Empty when it ends with the line end or is empty.
+    std::string TornTailRepair(int fd, std::uint64_t size, ENUM_FILE_ENCODING code) const;
+    void WriteFromStart(const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING code);
     // Creates the missing file holding the (marked) bytes; false when another writer
     // created it first, and nothing was written.
-    bool CreateWith(const std::string& bytes, bool mark, ENUM_FILE_ENCODING code);
-    static void WriteMarkedAndClose(int fd, const std::string& bytes, bool mark, ENUM_FILE_ENCODING code);
+    bool CreateWith(const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING code);
+    static void WriteMarkedAndClose(int fd, const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING code);
     [[noreturn]] void ThrowOpenFailure(int result) const;
 
     FilePath m_path;
     ZString m_strLineEnd;
+    // Where the last whole append through AppendLine ended the file, so that the
+    // next need not read the file's last bytes again when nothing came since.
+    struct LastEnd
+    {
+        platform::FileIdentity file;
+        std::uint64_t size = 0;
+    };
+    LastEnd m_lastEnd;
 };
 
 } // namespace ZT

@@ -12,6 +12,7 @@
 #include "foundation/logtime.h"
 #include "foundation/ztime.h"
 #include "platform/console.h"
+#include "platform/lasterror.h"
 
 namespace ZT {
 
@@ -59,6 +60,14 @@ void RotateReporting(const File* file, const wchar_t* head)
     }
 }
 
+// Several processes may rotate one log: a copy that is already gone, or a name
+// that another process has already moved its copy to, means that rotation was
+// done there. That is no failure.
+bool RotatedElsewhere(const SystemException& e)
+{
+    return e.GetErrNum() == platform::kErrorNotFound || e.GetErrNum() == platform::kErrorAlreadyExists;
+}
+
 } // namespace
 
 Log::Log()
@@ -87,20 +96,20 @@ Log* Log::GetInstance()
 
 bool Log::WriteOutLog(const wchar_t* message)
 {
-    return WriteLine(false, message, GetTimeStamp());
+    return WriteLine(false, message, message ? std::wcslen(message) : 0, GetTimeStamp());
 }
 
-bool Log::WriteOutLogNoStamp(const wchar_t* message)
+bool Log::WriteOutLogNoStamp(const wchar_t* message, std::size_t length)
 {
-    return WriteLine(false, message, false);
+    return WriteLine(false, message, length, false);
 }
 
 bool Log::WriteErrLog(const wchar_t* message)
 {
-    return WriteLine(true, message, GetTimeStamp());
+    return WriteLine(true, message, message ? std::wcslen(message) : 0, GetTimeStamp());
 }
 
-bool Log::WriteLine(bool errorFile, const wchar_t* message, bool stamp)
+bool Log::WriteLine(bool errorFile, const wchar_t* message, std::size_t length, bool stamp)
 {
     if (!message) {
         PrintErr(errorFile ? L"ZT::Log::WriteErrLog(const wchar_t*)Invalid Parameters."
@@ -121,7 +130,6 @@ bool Log::WriteLine(bool errorFile, const wchar_t* message, bool stamp)
         // The line is built once into a buffer reused under the lock.
         static LineBuffer s_line;
         const wchar_t* text = message;
-        std::size_t length = std::wcslen(message);
         if (stamp) {
             s_line.Clear();
             if (errorFile) {
@@ -192,11 +200,19 @@ void Log::RenameStageFiles(const File* file)
                 from.Rename(name + L"." + std::to_wstring(n));
             }
         } catch (SystemException& e) {
-            PrintOut(FailureText(L"Log::RenameStageFiles(const File *) fails. ErrMsg:", e));
+            if (!RotatedElsewhere(e)) {
+                PrintOut(FailureText(L"Log::RenameStageFiles(const File *) fails. ErrMsg:", e));
+            }
         }
     }
     if (stages == 0) {
-        File(FilePath(path.c_str())).Delete();
+        try {
+            File(FilePath(path.c_str())).Delete();
+        } catch (SystemException& e) {
+            if (e.GetErrNum() != platform::kErrorNotFound) {
+                throw;
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // The synchronous log-file writer: one line per call into "<base>.out" or
 // "<base>.err", kept below a size limit by deletion or rotation.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,9 +23,10 @@ public:
 
     static bool WriteOutLog(const wchar_t* message);
     static bool WriteErrLog(const wchar_t* message);
-    // WriteOutLog without the time prefix, whatever the time-stamp switch says.
-    // For callers whose text already carries its own prefixes (the asynchronous worker).
-    static bool WriteOutLogNoStamp(const wchar_t* message);
+    // WriteOutLog of the length characters of message (NULs included) without the
+    // time prefix, whatever the time-stamp switch says. For callers whose text
+    // already carries its own prefixes (the asynchronous worker).
+    static bool WriteOutLogNoStamp(const wchar_t* message, std::size_t length);
 
     static void RenameStageFiles(const File* file);
 
@@ -41,7 +43,7 @@ private:
     Log& operator=(const Log&) = delete;
 
     // One line into the output file or, with errorFile, the error file.
-    static bool WriteLine(bool errorFile, const wchar_t* message, bool stamp);
+    static bool WriteLine(bool errorFile, const wchar_t* message, std::size_t length, bool stamp);
 
     std::unique_ptr<File> m_pOutFile;
     std::unique_ptr<File> m_pErrFile;

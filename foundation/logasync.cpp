@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cwchar>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "foundation/encoder.h"
@@ -24,6 +23,11 @@ const bool LogAsync::s_bTargetMark = true;
 std::atomic<LogAsync*> LogAsync::s_pInstance{nullptr};
 
 namespace {
+
+// Written buffers kept for reuse beside the spare, so that a worker that falls a
+// few buffers behind (on a busy machine) does not make the loggers allocate and
+// fault in fresh ones: at most this many times the buffer size stays allocated.
+constexpr std::size_t kKeptBuffers = 4;
 
 // How long the exit handler gives the worker to write what is left.
 constexpr auto kExitWait = std::chrono::seconds(3);
@@ -61,7 +65,8 @@ std::unique_ptr<std::wstring> LogAsync::NewBuffer()
 }
 
 LogAsync::LogAsync()
-    : m_bRunning(false), m_nQueued(0), m_nTaken(0), m_nWritten(0), m_nOwnerPid(platform::CurrentProcessId())
+    : m_bExitWaiting(false), m_bRunning(false), m_nQueued(0), m_nTaken(0), m_nWritten(0),
+      m_nOwnerPid(platform::CurrentProcessId())
 {
     m_pCurrent = NewBuffer();
     m_pSpare = NewBuffer();
@@ -141,12 +146,12 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
     try {
         ScopedLock lock(&self->m_lock);
         if (!self->m_pCurrent) {
-            self->m_pCurrent = NewBuffer();
+            self->m_pCurrent = self->KeptOrNewBuffer();
         }
         bool queued = false;
         if (self->m_pCurrent->size() + total > limit) {
             if (!self->m_pSpare) {
-                self->m_pSpare = NewBuffer();
+                self->m_pSpare = self->KeptOrNewBuffer();
             }
             self->QueueCurrent();
             queued = true;
@@ -229,6 +234,7 @@ void LogAsync::Drain()
 {
     File* target = s_pTargetFile.load();
     std::vector<ZString> lines;
+    std::vector<boost::shared_ptr<std::wstring>> listed; // the buffers whose text is in lines
     std::uint64_t taken = 0;
     bool haveTaken = false;
     for (;;) {
@@ -247,21 +253,27 @@ void LogAsync::Drain()
         }
         try {
             if (!buffer || buffer->empty()) {
+                if (buffer) {
+                    Recycle(buffer.get());
+                }
                 continue;
             }
             if (target) {
+                // Moved, not copied: the text goes back to its buffer once written.
                 lines.push_back(std::move(*buffer));
+                listed.push_back(buffer);
                 continue;
             }
             // The lines carry their own prefixes; the writer adds none and its
             // process-wide time-stamp switch is left alone.
             try {
-                Log::WriteOutLogNoStamp(buffer->c_str());
+                Log::WriteOutLogNoStamp(buffer->data(), buffer->size());
             } catch (SystemException& e) {
                 PrintErr(std::wstring(e.GetErrMsg()) + L", errNum:" + Number(e.GetErrNum()));
             } catch (Error& e) {
                 PrintErr(e.GetErrMsg());
             }
+            Recycle(buffer.get());
         } catch (SystemException& e) {
             PrintErr(std::wstring(e.GetErrMsg()) + L"errNum: " + Number(e.GetErrNum()));
         } catch (Error& e) {
@@ -278,10 +290,51 @@ void LogAsync::Drain()
         } catch (Error& e) {
             PrintErr(e.GetErrMsg());
         }
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            listed[i]->swap(lines[i]);
+            Recycle(listed[i].get());
+        }
     }
     if (haveTaken) {
         m_nWritten.store(taken);
+        if (m_bExitWaiting.load()) {
+            try {
+                m_written.Notify();
+            } catch (...) {
+                // The exit flush then waits out its bound.
+            }
+        }
     }
+}
+
+void LogAsync::Recycle(std::wstring* drained)
+{
+    if (drained->capacity() > 2 * static_cast<std::size_t>(s_nBufferSize.load())) {
+        return; // freed with its queue entry
+    }
+    try {
+        std::unique_ptr<std::wstring> spare(new std::wstring());
+        spare->swap(*drained);
+        spare->clear();
+        ScopedLock lock(&m_lock);
+        if (!m_pSpare) {
+            m_pSpare = std::move(spare);
+        } else if (m_kept.size() < kKeptBuffers) {
+            m_kept.push_back(std::move(spare));
+        }
+    } catch (...) {
+        // ReserveSpare or Append makes a spare.
+    }
+}
+
+std::unique_ptr<std::wstring> LogAsync::KeptOrNewBuffer()
+{
+    if (m_kept.empty()) {
+        return NewBuffer();
+    }
+    std::unique_ptr<std::wstring> buffer = std::move(m_kept.back());
+    m_kept.pop_back();
+    return buffer;
 }
 
 void LogAsync::ReserveSpare()
@@ -319,9 +372,21 @@ void LogAsync::WriteRemainingAtExit()
     } catch (...) {
         return;
     }
+    // The worker releases m_written after each drain from now on; a drain that
+    // ended before the flag was seen has already stored its count.
+    self->m_bExitWaiting.store(true);
     const auto deadline = std::chrono::steady_clock::now() + kExitWait;
-    while (self->m_nWritten.load() < queued && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (self->m_nWritten.load() < queued) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        try {
+            self->m_written.Wait(static_cast<unsigned int>(left.count()) + 1);
+        } catch (...) {
+            return;
+        }
     }
 }
 

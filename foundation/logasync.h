@@ -2,12 +2,16 @@
 // The buffered log writer: any thread appends finished lines to a large
 // in-memory buffer; one worker thread writes whole buffers to the log (or to a
 // target file), so a logging thread never waits for the disk.
+// Threads: Append, Flush and GetInstance from any thread; the buffers, the queue
+// and the counters of queued and taken buffers under m_lock; the worker alone
+// encodes and writes, and it alone stores m_nWritten.
 #include <atomic>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/mutex.h"
 #include "foundation/object.h"
@@ -60,6 +64,12 @@ private:
     // Writes every queued buffer, then notes how many have been written.
     void Drain();
     void ReserveSpare();
+    // A written buffer becomes the spare, emptied with its storage kept, or is
+    // kept for later, unless enough are kept or a long line grew it far past the
+    // buffer size.
+    void Recycle(std::wstring* drained);
+    // Under the lock: a kept buffer, else a new one.
+    std::unique_ptr<std::wstring> KeptOrNewBuffer();
     // At process exit: what is still in memory is queued and the worker is given a
     // bounded time to write it.
     static void WriteRemainingAtExit();
@@ -67,8 +77,11 @@ private:
     Thread m_worker;
     Mutex m_lock;
     Semaphore m_wakeUp;
+    Semaphore m_written; // released after a drain while the exit flush waits
+    std::atomic<bool> m_bExitWaiting;
     std::unique_ptr<std::wstring> m_pCurrent;
     std::unique_ptr<std::wstring> m_pSpare;
+    std::vector<std::unique_ptr<std::wstring>> m_kept; // written buffers, emptied, for reuse
     std::deque<boost::shared_ptr<std::wstring>> m_queue;
     std::atomic<bool> m_bRunning;
 

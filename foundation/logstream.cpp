@@ -1,8 +1,10 @@
 #include "foundation/logstream.h"
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <fmt/format.h>
+#include <string>
 
 #include "foundation/filepath.h"
 #include "foundation/log.h"
@@ -21,13 +23,50 @@ namespace {
 // these through the C locale and widen the ASCII text.
 template <typename T> std::size_t Integer(char* out, T value)
 {
-    return static_cast<std::size_t>(fmt::format_to(out, "{}", value) - out);
+    // format_int: the digits without parsing a format string per number.
+    const fmt::format_int digits(value);
+    std::memcpy(out, digits.data(), digits.size());
+    return digits.size();
 }
 
 // fmt's "g" is printf's "%g" with six digits, without the C library's locale.
 std::size_t Floating(char* out, double value)
 {
     return static_cast<std::size_t>(fmt::format_to(out, "{:g}", value) - out);
+}
+
+// The header's file name and method text of the call sites a thread logged from
+// lately: the same source path and method always give the same text, so they are
+// converted once. A one-character path is left out: it resolves against the
+// current folder, which may change.
+struct SiteText
+{
+    bool valid = false;
+    std::string source;
+    std::string method;
+    std::wstring fileName;
+    std::wstring methodText;
+};
+
+constexpr std::size_t kSites = 8;
+thread_local SiteText t_sites[kSites];
+
+const SiteText& TextOfSite(const char* sourcePath, const char* method, SiteText* scratch)
+{
+    // Call sites pass literals: their addresses spread them over the slots.
+    const auto key =
+        reinterpret_cast<std::uintptr_t>(sourcePath) ^ (reinterpret_cast<std::uintptr_t>(method) >> 4);
+    SiteText& site = std::strlen(sourcePath) >= 2 ? t_sites[(key >> 3) % kSites] : *scratch;
+    if (site.valid && site.source == sourcePath && site.method == method) {
+        return site;
+    }
+    site.valid = false;
+    site.fileName = FilePath::FileNameOf(String::MbcsToWStringNoThrow(sourcePath));
+    site.methodText = String::MbcsToWString(method);
+    site.source = sourcePath;
+    site.method = method;
+    site.valid = true;
+    return site;
 }
 
 } // namespace
@@ -39,8 +78,10 @@ LogStream::LogStream(const char* sourcePath, const char* method, int line, const
     }
     try {
         // Everything is converted first: a failure leaves the record empty, not half a header.
-        const std::wstring fileName = FilePath::FileNameOf(String::MbcsToWStringNoThrow(sourcePath));
-        const std::wstring methodText = String::MbcsToWString(method);
+        SiteText scratch;
+        const SiteText& site = TextOfSite(sourcePath, method, &scratch);
+        const std::wstring& fileName = site.fileName;
+        const std::wstring& methodText = site.methodText;
         m_text.Push(L'[');
         m_text.Append(level, std::wcslen(level));
         m_text.Append(L"] <", 3);
@@ -60,7 +101,7 @@ LogStream::~LogStream()
 {
     try {
         // The writers take the text as a C string: a NUL inserted as a wide
-        // character ends it there, and the asynchronous line then has no "\r\n".
+        // character ends it there. The line keeps its "\r\n" in both modes.
         const wchar_t* text = m_text.CString();
         const std::size_t length = std::wcslen(text);
         if (!GetAsync()) {
@@ -69,7 +110,7 @@ LogStream::~LogStream()
         }
         wchar_t prefix[LogTime::kPrefixRoom];
         const std::size_t prefixLength = LogTime::FormatLinePrefix(prefix);
-        AppendAsync(prefix, prefixLength, text, length, length == m_text.Size());
+        AppendAsync(prefix, prefixLength, text, length, true);
     } catch (...) {
         // Logging never raises.
     }

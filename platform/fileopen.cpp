@@ -168,7 +168,13 @@ int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd)
         break;
     }
     const std::string name = WideToFileName(path);
-    const int opened = ::open(name.c_str(), flags, 0666);
+    // Appends may look at the file's last bytes; one that may not be read is
+    // still written.
+    int opened =
+        how == AppendOpen::kCreateEmpty ? -1 : ::open(name.c_str(), (flags & ~O_WRONLY) | O_RDWR, 0666);
+    if (opened < 0 && (how == AppendOpen::kCreateEmpty || errno == EACCES)) {
+        opened = ::open(name.c_str(), flags, 0666);
+    }
     if (opened < 0) {
         return Fail(-1, errno);
     }
@@ -184,13 +190,30 @@ int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd)
     return 0;
 }
 
-int FileSizeOf(int fd, std::uint64_t* size)
+int FileSizeOf(int fd, std::uint64_t* size, FileIdentity* identity)
 {
     struct stat st;
     if (!size || ::fstat(fd, &st) != 0) {
         return Report(ErrorFromErrno(size ? errno : EINVAL));
     }
     *size = static_cast<std::uint64_t>(st.st_size);
+    if (identity) {
+        identity->device = static_cast<std::uint64_t>(st.st_dev);
+        identity->inode = static_cast<std::uint64_t>(st.st_ino);
+    }
+    return 0;
+}
+
+int ReadAt(int fd, void* bytes, std::size_t count, std::uint64_t offset, std::size_t* read)
+{
+    ssize_t n;
+    do {
+        n = ::pread(fd, bytes, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        return Report(ErrorFromErrno(errno));
+    }
+    *read = static_cast<std::size_t>(n);
     return 0;
 }
 

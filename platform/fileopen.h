@@ -32,14 +32,28 @@ int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stre
 // sets the last error to it.
 enum class AppendOpen
 {
+    // The appending modes open for reading too, when the file's permissions allow it.
     kExisting,    // for appending; a missing file fails with 2
     kCreate,      // for appending; created empty when missing
     kCreateNew,   // for appending to a file this call creates; an existing one fails with 183
     kCreateEmpty, // for writing from the start; created or emptied
 };
 int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd);
-// The size of the open file (fstat).
-int FileSizeOf(int fd, std::uint64_t* size);
+// The size of the open file (fstat); with identity, also which file it is
+// (device and inode, never 0 for an open file).
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+int FileSizeOf(int fd, std::uint64_t* size, FileIdentity* identity = nullptr);
+// Reads up to count bytes at offset without moving the file position (pread); 0 and
+// how many were read, or errno's number.
+int ReadAt(int fd, void* bytes, std::size_t count, std::uint64_t offset, std::size_t* read);
 // Writes every byte, over partial writes and interruptions, or none: a failure (28 on a
 // full disk) cuts the file back to where it stood. The caller holds the exclusive lock.
 int WriteAll(int fd, const void* bytes, std::size_t count);

@@ -37,9 +37,12 @@ int RecursiveMutex::Lock()
     }
     // Like a critical section's spin count: holders keep it for a few copies, so a
     // short spin saves most sleeps and wake-ups before the blocking wait.
+    // The spin only reads while another thread holds it (the owner is stored
+    // under the lock), so that waiting threads do not take the line from the holder.
     bool locked = false;
     for (int spin = 0; spin < kSpinCount && !locked; ++spin) {
-        locked = ::pthread_mutex_trylock(m_mutex.native_handle()) == 0;
+        locked = m_owner.load(std::memory_order_relaxed) == std::thread::id() &&
+                 ::pthread_mutex_trylock(m_mutex.native_handle()) == 0;
         if (!locked) {
             CpuRelax();
         }

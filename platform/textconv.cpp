@@ -1,5 +1,6 @@
 #include "platform/textconv.h"
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <cstring>
@@ -12,13 +13,16 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-char32_t Sanitize(wchar_t c)
+// A Unicode scalar value: neither a surrogate nor above U+10FFFF.
+bool IsScalar(wchar_t c)
 {
     const auto cp = static_cast<std::uint32_t>(c);
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-        return kReplacement;
-    }
-    return static_cast<char32_t>(cp);
+    return cp < 0xD800 || (cp > 0xDFFF && cp <= 0x10FFFF);
+}
+
+char32_t Sanitize(wchar_t c)
+{
+    return IsScalar(c) ? static_cast<char32_t>(c) : kReplacement;
 }
 
 void AppendUtf8(std::string* out, char32_t cp)
@@ -185,30 +189,67 @@ std::string WideToFileName(const wchar_t* text, std::size_t count)
     return out;
 }
 
+namespace {
+
+// One character, as a unit or a surrogate pair; returns the end of what it wrote.
+char* PutUtf16Le(char* p, wchar_t c)
+{
+    const auto put = [&p](std::uint32_t unit) {
+        *p++ = static_cast<char>(unit & 0xFF);
+        *p++ = static_cast<char>((unit >> 8) & 0xFF);
+    };
+    const char32_t cp = Sanitize(c);
+    if (cp >= 0x10000) {
+        const std::uint32_t v = cp - 0x10000;
+        put(0xD800 + (v >> 10));
+        put(0xDC00 + (v & 0x3FF));
+    } else {
+        put(cp);
+    }
+    return p;
+}
+
+} // namespace
+
+std::size_t EncodeUtf16Le(const wchar_t* text, std::size_t count, char* out)
+{
+    // Log text is nearly all below U+D800: such a block of characters is one unit
+    // each, written in a loop the compiler turns into vector code.
+    constexpr std::size_t kBlock = 16;
+    char* p = out;
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        std::uint32_t highest = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            highest = std::max(highest, static_cast<std::uint32_t>(text[i + k]));
+        }
+        if (highest < 0xD800) {
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                const auto unit = static_cast<std::uint32_t>(text[i + k]);
+                p[2 * k] = static_cast<char>(unit & 0xFF);
+                p[2 * k + 1] = static_cast<char>(unit >> 8);
+            }
+            p += 2 * kBlock;
+        } else {
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                p = PutUtf16Le(p, text[i + k]);
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        p = PutUtf16Le(p, text[i]);
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
 std::string WideToUtf16Le(const wchar_t* text, std::size_t count)
 {
     std::string out;
     if (!text) {
         return out;
     }
-    // Every log line passes here: write into a sized buffer, not byte by byte.
-    out.resize(count * 4);
-    char* p = &out[0];
-    const auto put = [&p](std::uint32_t unit) {
-        *p++ = static_cast<char>(unit & 0xFF);
-        *p++ = static_cast<char>((unit >> 8) & 0xFF);
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        const char32_t cp = Sanitize(text[i]);
-        if (cp >= 0x10000) {
-            const std::uint32_t v = cp - 0x10000;
-            put(0xD800 + (v >> 10));
-            put(0xDC00 + (v & 0x3FF));
-        } else {
-            put(cp);
-        }
-    }
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    out.resize(count * kUtf16LeMaxBytes);
+    out.resize(EncodeUtf16Le(text, count, &out[0]));
     return out;
 }
 
@@ -248,8 +289,10 @@ std::string WideToLocale(const wchar_t* text, std::size_t count)
     LocaleScope scope;
     char buffer[MB_LEN_MAX];
     for (std::size_t i = 0; i < count; ++i) {
+        // glibc would write the old 4- to 6-byte forms for values past U+10FFFF.
         std::mbstate_t state{};
-        const std::size_t n = std::wcrtomb(buffer, text[i], &state);
+        const std::size_t n =
+            IsScalar(text[i]) ? std::wcrtomb(buffer, text[i], &state) : static_cast<std::size_t>(-1);
         if (n == static_cast<std::size_t>(-1)) {
             out.push_back('?');
         } else {

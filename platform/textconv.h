@@ -28,11 +28,16 @@ inline std::string WideToFileName(const std::wstring& text)
 
 // UTF-16LE bytes, with surrogate pairs above U+FFFF.
 std::string WideToUtf16Le(const wchar_t* text, std::size_t count);
+// The same into out, which has room for kUtf16LeMaxBytes per character; returns the
+// bytes written. For writers that keep one byte buffer.
+constexpr std::size_t kUtf16LeMaxBytes = 4;
+std::size_t EncodeUtf16Le(const wchar_t* text, std::size_t count, char* out);
 // Pairs are joined; a lone surrogate becomes U+FFFD; an odd last byte is dropped.
 std::wstring Utf16LeToWide(const char* bytes, std::size_t length);
 
 // The charset of the environment's locale (LC_ALL / LC_CTYPE / LANG), one
-// character at a time, "?" for what it cannot represent.
+// character at a time, "?" for what it cannot represent (also a surrogate or a
+// value above U+10FFFF).
 std::string WideToLocale(const wchar_t* text, std::size_t count);
 // Bytes that are not a character of the charset become U+FFFD.
 std::wstring LocaleToWide(const char* text, std::size_t length);

@@ -177,3 +177,42 @@ TEST(MbcsEncoder, UnrepresentableCharactersBecomeQuestionMarks)
     EXPECT_EQ("4", count);
     EXPECT_EQ("61 3F 3F 62", Hex(ReadBytes(file)));
 }
+
+// A wchar_t holds values no encoding can carry: past U+10FFFF and the surrogates.
+// UTF-8 and UTF-16 write U+FFFD, the locale's charset its '?', never glibc's
+// 4- to 6-byte forms that are not UTF-8.
+TEST(Encoder, ValuesThatAreNoCharacter)
+{
+    struct Case
+    {
+        std::uint32_t value;
+        const char* mbcs;
+        const char* utf8;
+        const char* utf16;
+    };
+    const Case cases[] = {
+        {0x110000, "3F", "EF BF BD", "FD FF"},
+        {0x7FFFFFFF, "3F", "EF BF BD", "FD FF"},
+        {0x80000000, "3F", "EF BF BD", "FD FF"},
+        {0xFFFFFFFF, "3F", "EF BF BD", "FD FF"},
+        {0xD800, "3F", "EF BF BD", "FD FF"},
+        {0xDBFF, "3F", "EF BF BD", "FD FF"},
+        {0xDC00, "3F", "EF BF BD", "FD FF"},
+        {0xDFFF, "3F", "EF BF BD", "FD FF"},
+        // The neighbours are characters and pass as they are.
+        {0x10FFFF, "F4 8F BF BF", "F4 8F BF BF", "FF DB FF DF"},
+        {0xD7FF, "ED 9F BF", "ED 9F BF", "FF D7"},
+        {0xE000, "EE 80 80", "EE 80 80", "00 E0"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring text = L"a" + std::wstring(1, static_cast<wchar_t>(c.value)) + L"b";
+        for (Kind kind : {Kind::kMbcs, Kind::kUtf8, Kind::kUtf16}) {
+            const std::string middle = kind == Kind::kMbcs ? c.mbcs : kind == Kind::kUtf8 ? c.utf8 : c.utf16;
+            const std::string expected =
+                kind == Kind::kUtf16 ? "61 00 " + middle + " 62 00" : "61 " + middle + " 62";
+            ByteSink sink;
+            EXPECT_EQ(3u, Make(kind, &sink)->Write(text.data(), text.size())) << Name(kind) << " " << c.value;
+            EXPECT_EQ(expected, Hex(sink.bytes)) << Name(kind) << " " << std::hex << c.value;
+        }
+    }
+}

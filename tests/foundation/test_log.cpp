@@ -183,15 +183,16 @@ TEST(Log, FileAtTheLimitIsKeptOneByteMoreIsDeleted)
         std::uint32_t limit;
         bool kept;
     };
-    for (const Case c : {Case{8, true}, Case{7, false}}) {
+    for (const Case c : {Case{10, true}, Case{9, false}}) {
         TempDir dir;
         EXPECT_EQ("", RunInChild([&]() -> std::string {
                       const std::string out = UseTempLog(dir);
-                      WriteBytes(out, Utf16(L"old\n")); // 8 bytes
+                      WriteBytes(out, Utf16(L"old\r\n")); // 10 bytes
                       ZT::Log::SetTimeStamp(false);
                       ZT::Log::SetMaxSize(c.limit);
                       ZT::Log::WriteOutLog(L"new");
-                      const std::string expected = c.kept ? Utf16(L"old\nnew\r\n") : kBom + Utf16(L"new\r\n");
+                      const std::string expected =
+                          c.kept ? Utf16(L"old\r\nnew\r\n") : kBom + Utf16(L"new\r\n");
                       return ReadBytes(out) == expected
                                  ? ""
                                  : "limit " + std::to_string(c.limit) + ": wrong content";
@@ -263,39 +264,67 @@ TEST(Log, MissingFolderPrintsTheOpenFailureAndCreatesNothing)
               }));
 }
 
-TEST(Log, UndeletableLogIsReportedAndTheLineStillWritten)
+namespace {
+
+// Writes one line, as a user other than root, to a log above its size limit in a
+// folder where nobody may delete or rename; "" when the line went into the old
+// file and both standard streams together printed exactly `printed`.
+std::string WriteIntoALockedFolder(std::uint32_t stages, const std::string& printed)
 {
     TempDir dir;
     const std::string folder = dir.file("locked");
     ::mkdir(folder.c_str(), 0755);
     const std::string out = folder + "/app.out";
-    WriteBytes(out, Utf16(L"old\n"));
+    WriteBytes(out, Utf16(L"old\r\n"));
     ::chmod(out.c_str(), 0666);
-    ::chmod(folder.c_str(), 0555); // nobody may delete in here but root
-    // The child may run as another user: it must reach the folder and its error file.
+    ::chmod(folder.c_str(), 0555); // nobody may delete or rename in here but root
+    // The child may run as another user: it must reach the folder and its capture file.
     ::chmod(dir.path().c_str(), 0755);
-    WriteBytes(dir.file("stderr.txt"), "");
-    ::chmod(dir.file("stderr.txt").c_str(), 0666);
-    EXPECT_EQ("", RunInChild([&]() -> std::string {
-                  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-                      return "cannot drop root";
-                  }
-                  ZT::Log::SetLogName(std::wstring(folder.begin(), folder.end()) + L"/app");
-                  ZT::Log::SetTimeStamp(false);
-                  ZT::Log::SetMaxSize(1);
-                  StdErrCapture capture(dir.file("stderr.txt"));
-                  const bool written = ZT::Log::WriteOutLog(L"kept");
-                  const std::string err = capture.Text();
-                  if (!written) {
-                      return "the line was not written: " + err;
-                  }
-                  if (err != "Log::WriteOutLog(const wchar_t*) fails. ErrMsg:File::Delete()#DeleteFile "
-                             "fails.. ErrNum:13\n") {
-                      return "unexpected error output: " + err;
-                  }
-                  return ReadBytes(out) == Utf16(L"old\nkept\r\n") ? "" : "the line is not in the old file";
-              }));
+    const std::string capture = dir.file("printed.txt");
+    WriteBytes(capture, "");
+    ::chmod(capture.c_str(), 0666);
+    const std::string result = RunInChild([&]() -> std::string {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            return "cannot drop root";
+        }
+        const int fd = ::open(capture.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) {
+            return "cannot capture the standard streams";
+        }
+        ZT::Log::SetLogName(std::wstring(folder.begin(), folder.end()) + L"/app");
+        ZT::Log::SetTimeStamp(false);
+        ZT::Log::SetMaxSize(1);
+        ZT::Log::SetStageCount(stages);
+        const bool written = ZT::Log::WriteOutLog(L"kept");
+        const std::string text = ReadBytes(capture);
+        if (!written) {
+            return "the line was not written: " + text;
+        }
+        if (text != printed) {
+            return "unexpected output: " + text;
+        }
+        return ReadBytes(out) == Utf16(L"old\r\nkept\r\n") ? "" : "the line is not in the old file";
+    });
     ::chmod(folder.c_str(), 0755);
+    return result;
+}
+
+} // namespace
+
+TEST(Log, UndeletableLogIsReportedAndTheLineStillWritten)
+{
+    EXPECT_EQ("", WriteIntoALockedFolder(
+                      0, "Log::WriteOutLog(const wchar_t*) fails. ErrMsg:File::Delete()#DeleteFile "
+                         "fails.. ErrNum:13\n"));
+}
+
+// A rotation step refused for a reason of its own is still printed, unlike one
+// that finds another process has done it.
+TEST(Log, ARefusedRotationStepIsPrinted)
+{
+    EXPECT_EQ(
+        "", WriteIntoALockedFolder(1, "Log::RenameStageFiles(const File *) fails. ErrMsg:File::Rename(const "
+                                      "ZString &)#MoveFile fails.. ErrNum:13\n"));
 }
 
 TEST(Log, NullMessagesAreRefused)

@@ -1,11 +1,13 @@
 // The synchronous writer under faults: a full disk and rival processes on one log.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <set>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "foundation/file.h"
 #include "foundation/filepath.h"
 #include "foundation/log.h"
+#include "hex.h"
 #include "log_text.h"
 #include "platform/textconv.h"
 #include "support/child_process.h"
@@ -202,4 +205,194 @@ TEST(LogFaults, ProcessesThatFindTheFileMissingKeepEachOthersLines)
             ASSERT_EQ(1u, found.count(L"p" + std::to_wstring(p))) << "process " << p << ", round " << round;
         }
     }
+}
+
+// Processes that rotate one log find copies already moved or deleted by the
+// others: that rotation was done, and neither stream hears of it.
+TEST(LogFaults, ProcessesRotatingOneLogPrintNothing)
+{
+    constexpr int kProcesses = 6;
+    constexpr int kLines = 1500;
+    for (const std::uint32_t stages : {2u, 0u}) {
+        TempDir dir;
+        EXPECT_TRUE(RunTogether(
+            kProcesses,
+            [&](int p) {
+                // Both standard streams into a file of this process.
+                const std::string printed = dir.file("printed" + std::to_string(p));
+                const int fd = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) {
+                    return 2;
+                }
+                ZT::Log::SetLogName(dir.wpath() + L"/app");
+                ZT::Log::SetTimeStamp(false);
+                ZT::Log::SetMaxSize(600); // a size test every 20 lines finds it large most times
+                ZT::Log::SetStageCount(stages);
+                int lost = 0;
+                for (int i = 0; i < kLines; ++i) {
+                    const std::wstring line = L"p" + std::to_wstring(p) + L" n" + std::to_wstring(i);
+                    lost += ZT::Log::WriteOutLog(line.c_str()) ? 0 : 1;
+                }
+                return lost > 0 ? 1 : 0;
+            }))
+            << "a writer reported a lost line, stage count " << stages;
+        for (int p = 0; p < kProcesses; ++p) {
+            EXPECT_EQ("", ReadBytes(dir.file("printed" + std::to_string(p))))
+                << "process " << p << ", stage count " << stages;
+        }
+    }
+}
+
+namespace {
+
+std::string Utf16(const std::wstring& text)
+{
+    return platform::WideToUtf16Le(text.data(), text.size());
+}
+
+std::string AppendBytes(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const bool written =
+        fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return written ? "" : "cannot append to " + path;
+}
+
+} // namespace
+
+// A writer killed mid-line leaves the log's last line cut, on any byte. The next
+// line written ends it first: the cut line stays one line (a cut UTF-16 unit is
+// completed with a zero byte) and the new line is whole. A log that ends with
+// its line end, or holds only its mark, gets nothing more.
+TEST(LogFaults, ACutLastLineIsEndedBeforeTheNextLine)
+{
+    const std::string kMark16("\xFF\xFE", 2);
+    const std::string kMark8("\xEF\xBB\xBF", 3);
+    struct Case
+    {
+        const char* name;
+        int code;
+        std::string before; // the log's bytes before each of two lines is written
+        std::string after;  // the log after both
+        bool atStartOnly;   // a mark is added before the first line only
+    };
+    const Case cases[] = {
+        {"clean", 2, Utf16(L"x\r\n"), Utf16(L"x\r\na\r\nx\r\nb\r\n"), false},
+        {"mark only", 2, kMark16, kMark16 + Utf16(L"a\r\nb\r\n"), true},
+        {"cut between units", 2, Utf16(L"xy"), Utf16(L"xy\r\na\r\nxy\r\nb\r\n"), false},
+        {"cut inside a unit", 2, Utf16(L"xy").substr(0, 3),
+         Utf16(L"x") + std::string("y\0", 2) + Utf16(L"\r\na\r\n") + Utf16(L"x") + std::string("y\0", 2) +
+             Utf16(L"\r\nb\r\n"),
+         false},
+        {"cut inside the line end", 2, Utf16(L"x\r"), Utf16(L"x\r\r\na\r\nx\r\r\nb\r\n"), false},
+        // The zero byte alone completes the line end.
+        {"cut in the last unit of the line end", 2, Utf16(L"x\r\n").substr(0, 5),
+         Utf16(L"x\r\na\r\nx\r\nb\r\n"), false},
+        {"utf-8 clean", 1, "x\r\n", "x\r\na\r\nx\r\nb\r\n", false},
+        {"utf-8 mark only", 1, kMark8, kMark8 + "a\r\nb\r\n", true},
+        {"utf-8 cut", 1, "xy", "xy\r\na\r\nxy\r\nb\r\n", false},
+        {"ansi cut", 0, "xy\r", "xy\r\r\na\r\nxy\r\r\nb\r\n", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        EXPECT_EQ("", RunInChild([&]() -> std::string {
+                      ZT::Log::SetLogName(dir.wpath() + L"/app");
+                      ZT::Log::SetTimeStamp(false);
+                      ZT::Log::SetEncoding(c.code);
+                      const std::string out = dir.file("app.out");
+                      testing_support::WriteBytes(out, c.before);
+                      // The first line of a process makes a size test, the second none.
+                      if (!ZT::Log::WriteOutLog(L"a")) {
+                          return "the first line failed";
+                      }
+                      const std::string appended = c.atStartOnly ? "" : AppendBytes(out, c.before);
+                      if (!appended.empty()) {
+                          return appended;
+                      }
+                      if (!ZT::Log::WriteOutLog(L"b")) {
+                          return "the second line failed";
+                      }
+                      const std::string bytes = ReadBytes(out);
+                      return bytes == c.after ? "" : "got " + testing_support::Hex(bytes);
+                  }))
+            << c.name;
+    }
+}
+
+// kill -9 of a process in the middle of its 1 MiB lines, at a different moment
+// each round: the line written next is always whole and the log stays on whole
+// UTF-16 units, whether the kill cut a line or fell between two.
+TEST(LogFaults, AKilledWriterNeverGluesTheNextLine)
+{
+    constexpr int kRounds = 16;
+    constexpr int kBigLines = 4;
+    const std::wstring big(1 << 20, L'k');
+    int cut = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        TempDir dir;
+        const std::string out = dir.file("app.out");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ZT::Log::SetLogName(dir.wpath() + L"/app");
+            ZT::Log::SetTimeStamp(false);
+            ZT::Log::SetMaxSize(0xFFFFFFFFu);
+            for (int i = 0; i < kBigLines; ++i) {
+                ZT::Log::WriteOutLog(big.c_str());
+            }
+            ::pause(); // until killed
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        // Once the first line has been created, later each round.
+        struct stat st;
+        for (int i = 0; i < 5000 && (::stat(out.c_str(), &st) != 0 || st.st_size == 0); ++i) {
+            ::usleep(200);
+        }
+        ::usleep(static_cast<useconds_t>(round * 150));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        cut += ReadBytes(out).size() % (2 * (big.size() + 2)) != 0 ? 1 : 0;
+        const std::wstring line = L"after " + std::to_wstring(round);
+        EXPECT_EQ("", RunInChild([&]() -> std::string {
+                      ZT::Log::SetLogName(dir.wpath() + L"/app");
+                      ZT::Log::SetTimeStamp(false);
+                      ZT::Log::SetMaxSize(0xFFFFFFFFu);
+                      return ZT::Log::WriteOutLog(line.c_str()) ? "" : "not written";
+                  }));
+        ASSERT_EQ(0u, ReadBytes(out).size() % 2) << "round " << round;
+        const std::vector<std::wstring> lines = LogLines(DecodedFile(out));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(line, lines.back()) << "round " << round;
+        for (const std::wstring& l : lines) {
+            ASSERT_TRUE(l == line || l.find_first_not_of(L'k') == std::wstring::npos)
+                << "round " << round << ": a line glued onto another";
+        }
+    }
+    // How many rounds cut a line depends on the machine; each round above must hold either way.
+    RecordProperty("rounds_that_cut_a_line", cut);
+}
+
+// A log its writer may append to but not read is still appended to: its last
+// bytes go unchecked, and the line is written and reported written.
+TEST(LogFaults, AWriteOnlyLogIsAppendedUnchecked)
+{
+    TempDir dir;
+    const std::string out = dir.file("app.out");
+    testing_support::WriteBytes(out, Utf16(L"xy"));
+    ::chmod(out.c_str(), 0222);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                      return "cannot drop root";
+                  }
+                  ZT::Log::SetLogName(dir.wpath() + L"/app");
+                  ZT::Log::SetTimeStamp(false);
+                  return ZT::Log::WriteOutLog(L"b") ? "" : "the line was not written";
+              }));
+    ::chmod(out.c_str(), 0644);
+    EXPECT_EQ(Utf16(L"xyb\r\n"), ReadBytes(out));
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -94,6 +96,25 @@ std::size_t CountLinesEndingWith(const std::wstring& text, const std::wstring& t
         count += EndsWith(line, tail) ? 1 : 0;
     }
     return count;
+}
+
+// The wait status of a child that logs in the asynchronous mode into <dir>/app
+// and then calls exit; -1 when it could not be run.
+int ExitOfAnAsyncLogger(const TempDir& dir, const std::function<void()>& logs)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return -1;
+    }
+    if (pid == 0) {
+        ::alarm(kChildLimitSeconds);
+        UseTempLog(dir);
+        ZT::LogStream::SetAsync(true);
+        logs();
+        std::exit(0);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid ? status : -1;
 }
 
 const std::string kNumber = "(0|[1-9][0-9]*)";
@@ -354,19 +375,11 @@ TEST(LogAsync, RemainingLinesAreWrittenAtProcessExit)
 {
     TempDir dir;
     const std::string out = dir.file("app.out");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::alarm(kChildLimitSeconds);
-        UseTempLog(dir);
-        ZT::LogStream::SetAsync(true);
+    const int status = ExitOfAnAsyncLogger(dir, [] {
         for (int i = 0; i < 3; ++i) {
             ZT_LOG_ERROR("AsyncTest::Exit") << "last words " << i;
         }
-        std::exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    });
     ASSERT_TRUE(WIFEXITED(status));
     const std::vector<std::wstring> lines = SplitLines(ReadText(out));
     ASSERT_EQ(4u, lines.size()) << Narrow(ReadText(out));
@@ -455,4 +468,36 @@ TEST(LogAsync, ANullLineIsIgnored)
                   }
                   return ZT::LogAsync::GetInstance() == ZT::LogAsync::GetInstance() ? "" : "two instances";
               }));
+}
+
+// The exit flush waits for the worker to report its drain written, and no longer
+// than its bound: a worker stuck on a log that takes nothing (a pipe nobody
+// reads) holds the exit about 3 s, and the process still ends normally.
+TEST(LogAsync, TheExitFlushWaitsForTheWriteWithinItsBound)
+{
+    for (const bool stuck : {false, true}) {
+        TempDir dir;
+        const std::string out = dir.file("app.out");
+        if (stuck) {
+            ASSERT_EQ(0, ::mkfifo(out.c_str(), 0600));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const int status = ExitOfAnAsyncLogger(dir, [] {
+            // More than a pipe holds, so that the write blocks.
+            ZT_LOG_ERROR("AsyncTest::Exit") << std::string(300000, 'x');
+        });
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(WIFEXITED(status)) << "stuck " << stuck;
+        EXPECT_EQ(0, WEXITSTATUS(status));
+        if (stuck) {
+            EXPECT_GE(seconds, 2.9);
+            EXPECT_LT(seconds, 10.0);
+        } else {
+            EXPECT_LT(seconds, 2.5) << "the exit waited out its bound although the line was written";
+            const std::vector<std::wstring> lines = SplitLines(ReadText(out));
+            ASSERT_EQ(2u, lines.size());
+            EXPECT_TRUE(EndsWith(lines[0], std::wstring(300000, L'x')));
+        }
+    }
 }

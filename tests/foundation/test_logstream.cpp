@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "foundation/exception.h"
 #include "foundation/log.h"
@@ -146,4 +150,49 @@ TEST(ZtString, MbcsConversions)
     EXPECT_STREQ(L"abc", buffer);
     EXPECT_EQ(0, ZT::String::MbcsToWChar("abc", buffer, 2));
     EXPECT_THROW(ZT::String::MbcsToWChar(nullptr, buffer, 8), ZT::Error);
+}
+
+// A header's file name and method are converted once per call site: a site whose
+// text changes at the same address, more sites than are kept, and a one-letter
+// path that follows the current folder each still get their own header.
+TEST(LogStream, HeadersFollowTheTextOfEachSite)
+{
+    TempDir dir;
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  UseTempLog(dir);
+                  std::string expected;
+                  char source[] = "dir/first.cpp";
+                  char method[] = "A::one";
+                  ZT::LogStream(source, method, 1, L"INFO").Self() << "a";
+                  expected += "[INFO] <first.cpp> <A::one> <line:1> a\r\n";
+                  std::memcpy(source, "dir/other.cpp", sizeof source);
+                  ZT::LogStream(source, method, 2, L"INFO").Self() << "b";
+                  expected += "[INFO] <other.cpp> <A::one> <line:2> b\r\n";
+                  std::memcpy(method, "B::two", sizeof method);
+                  ZT::LogStream(source, method, 3, L"INFO").Self() << "c";
+                  expected += "[INFO] <other.cpp> <B::two> <line:3> c\r\n";
+                  // Twenty sites, twice round.
+                  std::vector<std::string> sites;
+                  for (int i = 0; i < 20; ++i) {
+                      sites.push_back("s/site" + std::to_string(i) + ".cpp");
+                  }
+                  for (int round = 0; round < 2; ++round) {
+                      for (const std::string& site : sites) {
+                          ZT::LogStream(site.c_str(), "M::m", 4, L"INFO").Self() << "d";
+                          expected += "[INFO] <" + site.substr(2) + "> <M::m> <line:4> d\r\n";
+                      }
+                  }
+                  // One character: resolved against the current folder each time.
+                  const std::string here = dir.file("here");
+                  ::mkdir(here.c_str(), 0755);
+                  for (const std::string& folder : {dir.path(), here}) {
+                      if (::chdir(folder.c_str()) != 0) {
+                          return "cannot enter " + folder;
+                      }
+                      ZT::LogStream(".", "M::m", 5, L"INFO").Self() << "e";
+                      expected +=
+                          "[INFO] <" + folder.substr(folder.rfind('/') + 1) + "> <M::m> <line:5> e\r\n";
+                  }
+                  return Logged(dir) == expected ? "" : "got: " + Logged(dir);
+              }));
 }

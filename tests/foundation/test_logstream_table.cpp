@@ -175,7 +175,7 @@ TEST(LogStreamTable, EveryInsertionTypeWritesTheStreamsText)
 }
 
 // A NUL inserted as a wide character ends the text handed to the writers: the
-// synchronous line stops there, and the asynchronous one loses its line end too.
+// line stops there and keeps its line end, in both modes.
 TEST(LogStreamTable, AWideNulCutsTheLine)
 {
     TempDir dir;
@@ -188,7 +188,7 @@ TEST(LogStreamTable, AWideNulCutsTheLine)
                   ZT::LogStream(nullptr, nullptr, 0, nullptr).Self() << "h";
                   ZT::LogStream::FlushAsync();
                   const std::string out = dir.file("app.out");
-                  const std::regex form("a\r\nc\r\n" + kAsyncPrefix + "f" + kAsyncPrefix + "h\r\n\r\n");
+                  const std::regex form("a\r\nc\r\n" + kAsyncPrefix + "f\r\n" + kAsyncPrefix + "h\r\n\r\n");
                   std::string text;
                   for (int i = 0; i < 4000 && !std::regex_match(text, form); ++i) {
                       std::this_thread::sleep_for(std::chrono::milliseconds(5));
