@@ -111,6 +111,8 @@ private:
 
     // The row widget that reported the last expander click; null when there is none.
     CFolvaneItem* loadingItem() const;
+    // Controls disabled and the animation on the loading row widget, while the loader thread works.
+    void showLoadingState();
     // Closes and frees the hint of the close button, when it is shown.
     void closeHint();
 

@@ -69,9 +69,18 @@ CFolderLoadJob::CFolderLoadJob(TreeNode* live, Inputs inputs)
     }
 }
 
+CFolderLoadJob::CFolderLoadJob(TreeNode* live, std::vector<QString> folderPaths, Inputs inputs)
+    : m_pTarget(live), m_in(std::move(inputs)), m_bRefresh(false), m_bRetype(true),
+      m_folderPaths(std::move(folderPaths))
+{
+    Q_ASSERT(m_in.pStop != nullptr);
+}
+
 void CFolderLoadJob::run()
 {
-    if (m_bRefresh) {
+    if (m_bRetype) {
+        m_types = folvane::folderTypes(m_folderPaths, m_in.rules, m_in.pStop);
+    } else if (m_bRefresh) {
         refreshInto(&m_node, &m_rows);
     } else {
         loadChildren(&m_node);
@@ -81,6 +90,9 @@ void CFolderLoadJob::run()
 void CFolderLoadJob::spliceInto(TreeNode* live, RootLists* roots)
 {
     Q_ASSERT(live == m_pTarget);
+    if (m_bRetype) {
+        return; // nothing of the tree went with the job
+    }
     if (m_node.pOwnedRecord) {
         // The folder had no record: the listing made one.
         Q_ASSERT(live->pRecord == nullptr);

@@ -1,6 +1,7 @@
 #pragma once
-// One load of one folder, on data of its own: the folder's first listing, or
-// the refresh of a listed folder from its records. A job is made on the GUI
+// One load of one folder, on data of its own: the folder's first listing, the
+// refresh of a listed folder from its records, or the emptiness tests of the
+// shown folders again after the rule for hidden entries changed. A job is made on the GUI
 // thread from the live folder node, runs on whichever thread it is given to,
 // and is spliced back into the live tree on the GUI thread. While it runs it
 // shares nothing with the live tree but its stop flag.
@@ -32,6 +33,9 @@ public:
     // live node; a refresh also drops the live node's children and their rows
     // must be gone already. GUI thread.
     CFolderLoadJob(TreeNode* live, Inputs inputs);
+    // Tests the kinds of these folders again; the job keeps the paths, no node.
+    // The caller applies types() to the folders on the GUI thread.
+    CFolderLoadJob(TreeNode* live, std::vector<QString> folderPaths, Inputs inputs);
     CFolderLoadJob(const CFolderLoadJob&) = delete;
     CFolderLoadJob& operator=(const CFolderLoadJob&) = delete;
 
@@ -46,8 +50,11 @@ public:
     TreeNode* target() const { return m_pTarget; }
     const QString& folderName() const { return m_node.strName; }
     bool isRefresh() const { return m_bRefresh; }
+    bool isRetype() const { return m_bRetype; }
+    // The kinds of a retyping job, in the order of its paths; complete after an unstopped run.
+    const std::vector<ENUM_NODE_TYPE>& types() const { return m_types; }
     // The live node's shown subtree is replaced by rows().
-    bool replacesRows() const { return m_bRefresh || m_node.pChildren != nullptr; }
+    bool replacesRows() const { return !m_bRetype && (m_bRefresh || m_node.pChildren != nullptr); }
     // The rows of what the load placed, in display order; valid after the splice too.
     const std::vector<TreeNode*>& rows() const { return m_rows; }
 
@@ -67,6 +74,9 @@ private:
     TreeNode* m_pTarget; // the live node; never touched off the GUI thread
     Inputs m_in;
     bool m_bRefresh;
+    bool m_bRetype = false;
+    std::vector<QString> m_folderPaths; // a retyping job's
+    std::vector<ENUM_NODE_TYPE> m_types;
     bool m_bListed = false; // a first listing that found its folder
     TreeNode m_node;        // the job's own copy of the folder, without a parent
     TreeRecord m_record;    // the job's own copy of the folder's record, when it has one

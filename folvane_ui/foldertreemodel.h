@@ -56,6 +56,10 @@ public:
     // A root level built from the folder at path.
     void loadRootFolderAt(const QString& path);
 
+    // More entries in the emptiness listing, loaded records or folder rows to test
+    // than this go to the loader thread.
+    static constexpr int kInlineLimit = 100;
+
     // Expanding and collapsing.
     enum class Expansion
     {
@@ -98,13 +102,18 @@ public:
     // What OK returns: the single selection, or the checked records by the check mode.
     void collectResult(const QString& singlePath, QStringList* out) const;
 
-    // "Show hidden items": the rows again, and the marks and types that depend on them.
-    void showHidden(bool show);
+    // "Show hidden items": the rows again, and the marks and types that depend on
+    // them. More than a handful of folder rows are tested on the loader thread
+    // (Background: finishLoad applies the types); else Done.
+    Expansion showHidden(bool show);
 
 private:
     friend class CFolvaneWidgetProbe; // tests and benchmarks of the view
 
     std::unique_ptr<CFolderLoadJob> makeJob(TreeNode* node);
+    CFolderLoadJob::Inputs loadInputs() const;
+    // The end of "Show hidden items": the tested kinds into the folder rows, then the marks.
+    void applyShownTypes(const std::vector<ENUM_NODE_TYPE>& types);
     // Puts a job's result into the tree: its rows below the node's row, then the
     // root's marks after a refresh.
     void splice(CFolderLoadJob* job);
@@ -125,6 +134,7 @@ private:
     RootLists m_roots;
     int m_nEntryCount = 0;
     int m_nLoadedCount = 0;
-    TreeNode* m_pLoadingNode = nullptr; // the folder the loader thread lists
-    CFolderLoader m_loader;             // last: joined before the tree goes
+    TreeNode* m_pLoadingNode = nullptr;   // the folder the loader thread lists
+    std::vector<TreeNode*> m_vecRetyping; // the rows whose kinds "Show hidden items" tests
+    CFolderLoader m_loader;               // last: joined before the tree goes
 };

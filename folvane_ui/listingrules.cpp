@@ -63,16 +63,20 @@ bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, i
     return !listable;
 }
 
-std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules)
+std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules,
+                                        const std::atomic<bool>* stop)
 {
     // Each test is a folder listing of its own and the time is the system's: a long
     // list is split over a few threads. They read only the paths and the rules and
     // write only their own slots; the caller waits for all of them.
     constexpr std::size_t kPathsPerThread = 256;
     constexpr std::size_t kMaxThreads = 8;
-    std::vector<ENUM_NODE_TYPE> types(paths.size(), NODE_DIR);
+    std::vector<ENUM_NODE_TYPE> types(paths.size(), NODE_UNSET);
     const auto testRange = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+                return;
+            }
             types[i] = folderType(paths[i], rules);
         }
     };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <vector>
 
 #include "folvane_ui/folvanetypes.h"
@@ -41,7 +42,9 @@ inline ENUM_NODE_TYPE folderType(const QString& path, const ListingRules& rules)
 }
 
 // The kinds of many folders, in order: folderType of each, tested side by side.
-std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules);
+// Once stop is set, the folders not tested yet are left NODE_UNSET.
+std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules,
+                                        const std::atomic<bool>* stop = nullptr);
 
 enum class EntryPass
 {

@@ -501,6 +501,79 @@ TEST_F(LoadingTest, TheHostStopsABackgroundLoad)
     EXPECT_FALSE(guard.isNull());
 }
 
+// "Show hidden items" tests every shown folder row again: up to 100 inline, more
+// on the loader thread under the loading state, and the tree waits for the answers.
+TEST_F(LoadingTest, ShowingHiddenItemsTestsManyFolderRowsOnTheLoaderThread)
+{
+    // Data, the folder and the Desktop (a hidden row while its folder is missing) are
+    // folder rows too: 97 sub-folders make 100 tests, 98 make 101.
+    for (const int n : {97, 98}) {
+        SCOPED_TRACE(n);
+        const QString folder = QStringLiteral("d%1").arg(n);
+        QDir(fixture.dataPath(QStringLiteral("d%1").arg(n - 1))).removeRecursively();
+        // Each sub-folder holds only a hidden folder: empty until hidden items are shown.
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(QDir().mkpath(
+                fixture.dataPath(QStringLiteral("%1/s%2/.h").arg(folder).arg(i, 3, 10, QLatin1Char('0')))));
+        }
+        open();
+        run("expand .\nexpand " + folder);
+        const QString first = folder + QStringLiteral("/s000");
+        const QString last = folder + QStringLiteral("/s%1").arg(n - 1, 3, 10, QLatin1Char('0'));
+        run("type " + first + ":empty " + last + ":empty");
+        TreeNode* sub = script->node(first);
+        const std::size_t rows = probe().rows().size();
+
+        probe().showHidden(true);
+        EXPECT_TRUE(probe().showHiddenFlag());
+        const bool background = n == 98;
+        EXPECT_EQ(probe().loading(), background);
+        if (background) {
+            EXPECT_EQ(probe().loadingNode(), probe().root());
+            EXPECT_TRUE(allControlsDisabled());
+            EXPECT_EQ(loadingItems(), 1);
+            EXPECT_EQ(sub->eType, NODE_EMPTY_DIR); // nothing applied before the tests are in
+            // Clicks that reach the dialog meanwhile change nothing.
+            probe().setItemState(true, 1);
+            EXPECT_FALSE(script->node(QStringLiteral("."))->bChecked);
+            ASSERT_TRUE(probe().waitLoaded());
+        }
+        EXPECT_FALSE(probe().loading());
+        EXPECT_EQ(loadingItems(), 0);
+        EXPECT_TRUE(allControlsEnabled());
+        run("type " + first + ":dir " + last + ":dir " + folder + ":dir");
+        EXPECT_EQ(probe().rows().size(), rows);
+        EXPECT_EQ(probe().contentHeight(), static_cast<int>(rows) * 22);
+
+        run("hidden off\ntype " + first + ":empty " + last + ":empty");
+        EXPECT_FALSE(probe().showHiddenFlag());
+        EXPECT_TRUE(allControlsEnabled());
+    }
+}
+
+// The host ends the dialog while the loader thread tests the rows: nothing is applied.
+TEST_F(LoadingTest, TheHostStopsTheTestsOfShowHiddenItems)
+{
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(
+            QDir().mkpath(fixture.dataPath(QStringLiteral("d/s%1/.h").arg(i, 3, 10, QLatin1Char('0')))));
+    }
+    open();
+    run("expand .\nexpand d");
+    TreeNode* sub = script->node(QStringLiteral("d/s000"));
+    probe().showHidden(true);
+    ASSERT_TRUE(probe().loading());
+    dialog->closeFromHost(); // returns once the loader thread has ended
+    EXPECT_FALSE(probe().loading());
+    EXPECT_EQ(probe().loadThread(), nullptr);
+    EXPECT_EQ(loadingItems(), 0);
+    EXPECT_TRUE(allControlsEnabled());
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(sub->eType, NODE_EMPTY_DIR);
+}
+
 TEST_F(LoadingTest, DestroyingADialogWhileItLoads)
 {
     folders(QStringLiteral("big"), 2000);
