@@ -33,13 +33,19 @@ inline bool isDotOrDotDot(const QString& name)
 }
 
 // Nothing, or two entries of which one is "." or "..": no child lists at all.
-inline bool holdsNothing(const QFileInfoList& entries)
+// For any list whose entries have fileName().
+template <class List> bool listHoldsNothing(const List& entries)
 {
-    if (entries.isEmpty()) {
+    if (entries.empty()) {
         return true;
     }
     return entries.size() == 2 &&
-           (isDotOrDotDot(entries.at(0).fileName()) || isDotOrDotDot(entries.at(1).fileName()));
+           (isDotOrDotDot(entries[0].fileName()) || isDotOrDotDot(entries[1].fileName()));
+}
+
+inline bool holdsNothing(const QFileInfoList& entries)
+{
+    return listHoldsNothing(entries);
 }
 
 } // namespace folvane

@@ -1,11 +1,12 @@
 #include "folvane_ui/listingrules.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <algorithm>
 #include <thread>
 
 #include "folvane_ui/folvanelisting.h"
+#include "platform/folderreader.h"
 
 namespace {
 
@@ -14,25 +15,13 @@ constexpr int kExactCountLimit = 101;
 
 } // namespace
 
-bool ListingRules::isListable(const QFileInfo& entry) const
-{
-    if (folvane::isDotOrDotDot(entry.fileName())) {
-        return false;
-    }
-    if (entry.isDir()) {
-        return entry.isExecutable();
-    }
-    if (entry.isFile() && entry.isReadable()) {
-        return passesSuffixFilter(entry);
-    }
-    return false;
-}
-
 namespace folvane {
 
 bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, int* entryCount)
 {
-    if (QFileInfo(path).isSymLink() || !QDir(path).exists()) {
+    // A link is empty whatever it leads to; nothing is counted for it or for a missing folder.
+    platform::FolderReader reader(nativeFolderPath(path), platform::FolderReader::FinalLink::Refuse);
+    if (reader.state() == platform::FolderOpen::Missing) {
         return true;
     }
     QDir::Filters filters = QDir::Dirs;
@@ -43,14 +32,16 @@ bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, i
         filters |= QDir::Hidden;
     }
     // Counts every entry up to the limit, but tests entries only until one is listable.
-    QDirIterator it(path, filters);
     int count = 0;
     bool listable = false;
-    while (it.hasNext()) {
-        it.next();
+    QString name;
+    while (reader.next()) {
+        if (!FolderListing::decodeAndFilter(&reader, filters, &name)) {
+            continue;
+        }
         ++count;
         if (!listable) {
-            listable = rules.isListable(it.fileInfo());
+            listable = rules.isListable(ListedEntry::fromReader(&reader, name));
         }
         // Without a count wanted, the first listable entry is the answer.
         if (listable && (entryCount == nullptr || count >= kExactCountLimit)) {
@@ -105,23 +96,42 @@ std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const
     return types;
 }
 
-ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip)
+namespace {
+
+template <class Entry, class PathOf>
+ENUM_NODE_TYPE classify(const Entry& entry, const PathOf& pathOf, EntryPass pass, const ListingRules& rules,
+                        bool* skip)
 {
     *skip = false;
     if (pass == EntryPass::FirstListing) {
         if (entry.isDir() && entry.isExecutable()) {
-            return folderType(entry.filePath(), rules);
+            return folderType(pathOf(), rules);
         }
-        if (entry.isFile() && entry.isReadable() && rules.passesSuffixFilter(entry)) {
+        if (entry.isFile() && entry.isReadable() && rules.passesSuffixFilter(entry.suffix())) {
             return NODE_FILE;
         }
         *skip = true;
         return NODE_UNSET;
     }
     if (entry.isDir()) {
-        return folderType(entry.filePath(), rules);
+        return folderType(pathOf(), rules);
     }
     return entry.isFile() ? NODE_FILE : NODE_UNSET;
+}
+
+} // namespace
+
+ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip)
+{
+    return classify(
+        entry, [&entry] { return entry.filePath(); }, pass, rules, skip);
+}
+
+ENUM_NODE_TYPE classifyEntry(const ListedEntry& entry, const QString& path, EntryPass pass,
+                             const ListingRules& rules, bool* skip)
+{
+    return classify(
+        entry, [&path] { return path; }, pass, rules, skip);
 }
 
 } // namespace folvane

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <vector>
 
+#include "folvane_ui/folderlisting.h"
+#include "folvane_ui/folvanelisting.h"
 #include "folvane_ui/folvanetypes.h"
 
 struct ListingRules
@@ -19,14 +21,29 @@ struct ListingRules
     bool bSuffixFilter = false;
     QStringList listSuffixFilter;
 
-    bool passesSuffixFilter(const QFileInfo& entry) const
+    bool passesSuffixFilter(const QString& suffix) const
     {
-        return !bSuffixFilter || listSuffixFilter.contains(entry.suffix(), Qt::CaseSensitive);
+        return !bSuffixFilter || listSuffixFilter.contains(suffix, Qt::CaseSensitive);
     }
+    bool passesSuffixFilter(const QFileInfo& entry) const { return passesSuffixFilter(entry.suffix()); }
     // A folder the picker can open, or a readable file that passes the suffix filter.
-    bool isListable(const QFileInfo& entry) const;
+    bool isListable(const QFileInfo& entry) const { return isListableEntry(entry); }
+    bool isListable(const folvane::ListedEntry& entry) const { return isListableEntry(entry); }
     // A node or record with this hidden flag has a row.
     bool shows(bool hidden) const { return bShowHidden || !hidden; }
+
+private:
+    // Entry: a QFileInfo, or a ListedEntry that answers the same.
+    template <class Entry> bool isListableEntry(const Entry& entry) const
+    {
+        if (folvane::isDotOrDotDot(entry.fileName())) {
+            return false;
+        }
+        if (entry.isDir()) {
+            return entry.isExecutable();
+        }
+        return entry.isFile() && entry.isReadable() && passesSuffixFilter(entry.suffix());
+    }
 };
 
 namespace folvane {
@@ -56,5 +73,8 @@ enum class EntryPass
 // *skip set when the first listing leaves it out. A refresh keeps an entry that
 // has become unreadable, as its record may hold marks.
 ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip);
+// The same for an entry of a FolderListing, whose path is given beside it.
+ENUM_NODE_TYPE classifyEntry(const ListedEntry& entry, const QString& path, EntryPass pass,
+                             const ListingRules& rules, bool* skip);
 
 } // namespace folvane

@@ -1,0 +1,88 @@
+#pragma once
+// A folder's listing read through the folder's own descriptor: the entries
+// that listFolder() returns, in its order, each with the answers the loaders
+// ask of a QFileInfo (kind with links followed, link, hidden, whether it may
+// be entered or read), worked out once while the folder is read. Values only:
+// a listing may be made on one thread and handed to another.
+#include <QDir>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+class FolderReader;
+}
+
+namespace folvane {
+
+class ListedEntry
+{
+public:
+    // The entry where a reader stands, under the name decodeAndFilter gave it.
+    static ListedEntry fromReader(platform::FolderReader* reader, const QString& name);
+
+    // The name as QFile::decodeName gives it; names that do not come back as the
+    // same bytes are never listed.
+    const QString& fileName() const { return m_name; }
+    bool isDir() const { return (m_flags & kDir) != 0; }   // links followed
+    bool isFile() const { return (m_flags & kFile) != 0; } // a regular file, links followed
+    bool isSymLink() const { return (m_flags & kSymLink) != 0; }
+    bool isHidden() const { return m_name.startsWith(QLatin1Char('.')); }
+    // Asked of folders only: whether the folder may be entered.
+    bool isExecutable() const
+    {
+        Q_ASSERT(isDir());
+        return (m_flags & kMayOpen) != 0;
+    }
+    // Asked of files only: whether the file may be read.
+    bool isReadable() const
+    {
+        Q_ASSERT(isFile());
+        return (m_flags & kMayOpen) != 0;
+    }
+    // What follows the name's last dot; empty without one.
+    QString suffix() const;
+
+private:
+    enum Flag : std::uint8_t
+    {
+        kDir = 1,
+        kFile = 2,
+        kSymLink = 4,
+        kMayOpen = 8,
+    };
+
+    QString m_name;
+    std::uint8_t m_flags = 0;
+};
+
+// The bytes that open a folder named as QDir names it (an empty path is the current folder).
+std::string nativeFolderPath(const QString& path);
+
+class FolderListing
+{
+public:
+    // Reads the folder as listFolder(path, showFiles) lists it: false, and an
+    // empty listing, when there is no such folder; a folder that cannot be read
+    // lists no entries.
+    bool read(const QString& path, int showFiles);
+
+    // Descending names, "." and ".." among them.
+    const std::vector<ListedEntry>& entries() const { return m_entries; }
+    // The entry's path as QFileInfo::filePath gives it for the same listing.
+    QString filePath(const ListedEntry& entry) const { return m_prefix + entry.fileName(); }
+    // Nothing, or two entries of which one is "." or "..": no child lists at all.
+    bool holdsNothing() const;
+
+    // The entry where a reader stands, under a QDir filter of Dirs, Files and
+    // Hidden: false when QDir would leave it out. Every check but the one on the
+    // name waits until the filter needs it.
+    static bool decodeAndFilter(platform::FolderReader* reader, QDir::Filters filters, QString* name);
+
+private:
+    QString m_prefix; // the folder's path and a separator
+    std::vector<ListedEntry> m_entries;
+};
+
+} // namespace folvane
