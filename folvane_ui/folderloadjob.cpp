@@ -129,8 +129,8 @@ void CFolderLoadJob::spliceInto(TreeNode* live, RootLists* roots)
 
 void CFolderLoadJob::loadChildren(TreeNode* node)
 {
-    QFileInfoList listing;
-    if (!folvane::listFolder(node->strPath, m_in.rules.nShowFiles, &listing)) {
+    auto listing = std::make_unique<folvane::FolderListing>();
+    if (!listing->read(node->strPath, m_in.rules.nShowFiles)) {
         return;
     }
     m_bListed = true;
@@ -140,8 +140,8 @@ void CFolderLoadJob::loadChildren(TreeNode* node)
         record = node->pOwnedRecord.get();
         record->bExpanded = node->bExpanded;
     }
-    record->pEntries = std::make_unique<QFileInfoList>(std::move(listing));
-    if (folvane::holdsNothing(*record->pEntries)) {
+    record->pEntries = std::move(listing);
+    if (record->pEntries->holdsNothing()) {
         record->pEntries.reset();
         return;
     }
@@ -149,32 +149,55 @@ void CFolderLoadJob::loadChildren(TreeNode* node)
     record->pChildren = std::make_unique<TreeRecordList>();
 
     // Descending names, each child to the front: the lists end in ascending order.
-    for (const QFileInfo& entry : *record->pEntries) {
+    const folvane::FolderListing& entries = *record->pEntries;
+    std::vector<TreeNode*> folders;
+    for (const folvane::ListedEntry& entry : entries.entries()) {
         if (stopRequested()) {
             break;
         }
-        const QString name = entry.fileName();
+        const QString& name = entry.fileName();
         if (folvane::isDotOrDotDot(name)) {
             continue;
         }
         bool skip = false;
         const ENUM_NODE_TYPE type =
-            folvane::classifyEntry(entry, folvane::EntryPass::FirstListing, m_in.rules, &skip);
+            folvane::entryKind(entry, folvane::EntryPass::FirstListing, m_in.rules, &skip);
         if (skip) {
             continue;
         }
-        std::unique_ptr<TreeNode> child = TreeNode::make(node, name, entry.filePath(), type);
+        std::unique_ptr<TreeNode> child = TreeNode::make(node, name, entries.filePath(entry), type);
         child->bChecked = node->bChecked;
         child->bHidden = entry.isHidden();
         child->nRowWidth = m_in.measure.widthOf(child.get());
         auto childRecord = child->makeRecord();
+        if (type == NODE_DIR) {
+            folders.push_back(child.get());
+        }
         if (m_in.rules.shows(child->bHidden)) {
             m_rows.push_back(child.get());
         }
         node->pChildren->push_front(std::move(child));
         record->pChildren->push_front(std::move(childRecord));
     }
+    testFolders(folders);
     std::reverse(m_rows.begin(), m_rows.end());
+}
+
+void CFolderLoadJob::testFolders(const std::vector<TreeNode*>& folders) const
+{
+    std::vector<QString> paths;
+    paths.reserve(folders.size());
+    for (const TreeNode* folder : folders) {
+        paths.push_back(folder->strPath);
+    }
+    const std::vector<ENUM_NODE_TYPE> types = folvane::folderTypes(paths, m_in.rules, m_in.pStop);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        // A test the stop left out keeps the folder a folder.
+        if (types[i] != NODE_UNSET) {
+            folders[i]->eType = types[i];
+            folders[i]->pRecord->eType = types[i];
+        }
+    }
 }
 
 void CFolderLoadJob::refreshInto(TreeNode* node, std::vector<TreeNode*>* rows)
@@ -186,13 +209,38 @@ void CFolderLoadJob::refreshInto(TreeNode* node, std::vector<TreeNode*>* rows)
     }
     if (node->nIconKind == 0) {
         refreshRootInto(node, rows);
-    } else if (node->pRecord == nullptr) {
         return;
-    } else if (isListUnchanged(node, m_in.rules.nShowFiles)) {
-        refreshUnchangedInto(node, rows);
-    } else {
-        refreshChangedInto(node, rows);
     }
+    if (node->pRecord == nullptr) {
+        return;
+    }
+    // One listing answers both whether anything changed and what the children are.
+    auto fresh = std::make_unique<folvane::FolderListing>();
+    if (!fresh->read(node->strPath, m_in.rules.nShowFiles)) {
+        fresh.reset();
+    }
+    const TreeRecord* record = node->pRecord;
+    if (fresh && record->pEntries && sameNames(*record->pEntries, *fresh)) {
+        refreshUnchangedInto(node, *fresh, rows);
+    } else {
+        refreshChangedInto(node, std::move(fresh), rows);
+    }
+}
+
+bool CFolderLoadJob::sameNames(const folvane::FolderListing& a, const folvane::FolderListing& b)
+{
+    // Both list the same folder, so equal names are equal paths.
+    const std::vector<folvane::ListedEntry>& x = a.entries();
+    const std::vector<folvane::ListedEntry>& y = b.entries();
+    if (x.size() != y.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i].fileName() != y[i].fileName()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
@@ -201,20 +249,8 @@ bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
     if (record == nullptr || !record->pEntries) {
         return false;
     }
-    QFileInfoList fresh;
-    if (!folvane::listFolder(node->strPath, showFiles, &fresh)) {
-        return false;
-    }
-    const QFileInfoList& cached = *record->pEntries;
-    if (fresh.size() != cached.size()) {
-        return false;
-    }
-    for (int i = 0; i < fresh.size(); ++i) {
-        if (fresh.at(i).filePath() != cached.at(i).filePath()) {
-            return false;
-        }
-    }
-    return true;
+    folvane::FolderListing fresh;
+    return fresh.read(node->strPath, showFiles) && sameNames(*record->pEntries, fresh);
 }
 
 std::unique_ptr<TreeNode> CFolderLoadJob::nodeFromRecord(TreeRecord* record, TreeNode* parent) const
@@ -224,12 +260,12 @@ std::unique_ptr<TreeNode> CFolderLoadJob::nodeFromRecord(TreeRecord* record, Tre
     return node;
 }
 
-void CFolderLoadJob::placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>* rows)
+void CFolderLoadJob::placeRefreshedChild(TreeNode* child, bool hidden, std::vector<TreeNode*>* rows)
 {
     if (!m_in.rules.bShowHidden) {
-        child->bHidden = QFileInfo(child->strPath).isHidden();
-        child->pRecord->bHidden = child->bHidden;
-        if (child->bHidden) {
+        child->bHidden = hidden;
+        child->pRecord->bHidden = hidden;
+        if (hidden) {
             return;
         }
     }
@@ -240,11 +276,24 @@ void CFolderLoadJob::placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>
     }
 }
 
-void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, std::vector<TreeNode*>* rows)
+void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, const folvane::FolderListing& fresh,
+                                          std::vector<TreeNode*>* rows)
 {
     node->pChildren = std::make_unique<TreeNodeList>();
     TreeRecord* record = node->pRecord;
     bool stopped = false;
+    // The fresh listing names every record's entry: each record's entry is
+    // found by walking both in descending order, and what it says is used.
+    const std::vector<folvane::ListedEntry>& entries = fresh.entries();
+    std::size_t at = 0;
+    const auto entryOf = [&](const QString& name) -> const folvane::ListedEntry* {
+        while (at < entries.size() && entries[at].fileName() != name) {
+            ++at;
+        }
+        return at < entries.size() ? &entries[at] : nullptr;
+    };
+    std::vector<TreeNode*> folders;
+    std::vector<bool> hidden; // per child, in descending order
     if (record->pChildren) {
         TreeRecordList& records = *record->pChildren;
         for (auto it = records.end(); it != records.begin();) {
@@ -254,41 +303,45 @@ void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, std::vector<TreeNode*>
             }
             --it;
             TreeRecord* r = it->get();
-            if (!QFileInfo::exists(r->strPath)) {
-                it = records.erase(it);
+            const folvane::ListedEntry* entry = entryOf(r->strName);
+            if (entry == nullptr) {
+                it = records.erase(it); // its entry has gone
+                at = 0;
                 continue;
             }
-            if (r->eType == NODE_FILE && !m_in.rules.passesSuffixFilter(QFileInfo(r->strPath))) {
+            if (r->eType == NODE_FILE && !m_in.rules.passesSuffixFilter(entry->suffix())) {
                 continue;
             }
             std::unique_ptr<TreeNode> child = nodeFromRecord(r, node);
             takeMarks(child.get(), node);
             if (isFolderLike(r->eType)) {
                 // A kept record: only whether it is empty is looked at again.
-                r->eType = folvane::folderType(r->strPath, m_in.rules);
-                child->eType = r->eType;
+                folders.push_back(child.get());
             }
+            hidden.push_back(entry->isHidden());
             node->pChildren->push_front(std::move(child));
         }
     }
+    testFolders(folders);
+    std::size_t i = hidden.size();
     for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
-        placeRefreshedChild(child.get(), rows);
+        placeRefreshedChild(child.get(), hidden[--i], rows);
     }
     if (!stopped) {
         CCheckMarks(m_in.rules).updateNodeState(node);
     }
 }
 
-void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* rows)
+void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::unique_ptr<folvane::FolderListing> fresh,
+                                        std::vector<TreeNode*>* rows)
 {
     TreeRecord* record = node->pRecord;
     record->pEntries.reset();
-    QFileInfoList listing;
-    if (!folvane::listFolder(node->strPath, m_in.rules.nShowFiles, &listing)) {
+    if (!fresh) {
         return; // gone: it stays expanded without children
     }
-    record->pEntries = std::make_unique<QFileInfoList>(std::move(listing));
-    if (folvane::holdsNothing(*record->pEntries)) {
+    record->pEntries = std::move(fresh);
+    if (record->pEntries->holdsNothing()) {
         record->freeChildren();
         node->eType = NODE_EMPTY_DIR;
         record->eType = NODE_EMPTY_DIR;
@@ -302,19 +355,27 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
     // The listing descends; the records ascend by path, so they are walked from the end.
     // Everything from the cursor on has been matched or made.
     TreeRecordList& records = *record->pChildren;
+    const folvane::FolderListing& listing = *record->pEntries;
     auto cursor = records.end();
-    std::vector<std::pair<TreeNode*, bool>> made; // node, new entry; in descending order
+    struct Made
+    {
+        TreeNode* node;
+        bool isNew;
+        bool hidden;
+    };
+    std::vector<Made> made; // in descending order
+    std::vector<TreeNode*> folders;
     bool stopped = false;
-    for (const QFileInfo& entry : *record->pEntries) {
+    for (const folvane::ListedEntry& entry : listing.entries()) {
         if (stopRequested()) {
             stopped = true;
             break;
         }
         if (folvane::isDotOrDotDot(entry.fileName()) ||
-            (entry.isFile() && !m_in.rules.passesSuffixFilter(entry))) {
+            (entry.isFile() && !m_in.rules.passesSuffixFilter(entry.suffix()))) {
             continue;
         }
-        const QString path = entry.filePath();
+        const QString path = listing.filePath(entry);
         for (;;) {
             if (cursor != records.begin()) {
                 TreeRecord* before = std::prev(cursor)->get();
@@ -322,7 +383,7 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
                 if (order == 0) {
                     std::unique_ptr<TreeNode> child = nodeFromRecord(before, node);
                     takeMarks(child.get(), node);
-                    made.emplace_back(child.get(), false);
+                    made.push_back({child.get(), false, entry.isHidden()});
                     node->pChildren->push_front(std::move(child));
                     --cursor;
                     break;
@@ -335,7 +396,7 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
             // A new entry, directly before the cursor.
             bool skip = false;
             const ENUM_NODE_TYPE type =
-                folvane::classifyEntry(entry, folvane::EntryPass::Refresh, m_in.rules, &skip);
+                folvane::entryKind(entry, folvane::EntryPass::Refresh, m_in.rules, &skip);
             Q_ASSERT(!skip); // a refresh keeps every entry
             std::unique_ptr<TreeNode> child = TreeNode::make(node, entry.fileName(), path, type);
             child->bHidden = entry.isHidden();
@@ -344,8 +405,11 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
             if (!node->bPartial) {
                 child->setMarks(node->bChecked, false);
             }
+            if (type == NODE_DIR) {
+                folders.push_back(child.get());
+            }
             cursor = records.insert(cursor, std::move(childRecord));
-            made.emplace_back(child.get(), true);
+            made.push_back({child.get(), true, child->bHidden});
             node->pChildren->push_front(std::move(child));
             break;
         }
@@ -353,11 +417,12 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
     if (!stopped) {
         records.erase(records.begin(), cursor); // their entries have vanished
     }
+    testFolders(folders);
 
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
-        TreeNode* child = it->first;
-        if (!it->second) {
-            placeRefreshedChild(child, rows);
+        TreeNode* child = it->node;
+        if (!it->isNew) {
+            placeRefreshedChild(child, it->hidden, rows);
         } else if (m_in.rules.shows(child->bHidden)) {
             rows->push_back(child);
         }

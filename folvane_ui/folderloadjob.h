@@ -5,7 +5,6 @@
 // thread from the live folder node, runs on whichever thread it is given to,
 // and is spliced back into the live tree on the GUI thread. While it runs it
 // shares nothing with the live tree but its stop flag.
-#include <QFileInfoList>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -60,16 +59,24 @@ public:
 
     // Whether a record's cached listing still names what the folder holds.
     static bool isListUnchanged(const TreeNode* node, int showFiles);
+    // The same entries under the same names, in the same order.
+    static bool sameNames(const folvane::FolderListing& a, const folvane::FolderListing& b);
 
 private:
     bool stopRequested() const { return m_in.pStop != nullptr && m_in.pStop->load(); }
     void loadChildren(TreeNode* node);
     void refreshInto(TreeNode* node, std::vector<TreeNode*>* rows);
     void refreshRootInto(TreeNode* root, std::vector<TreeNode*>* rows);
-    void refreshUnchangedInto(TreeNode* node, std::vector<TreeNode*>* rows);
-    void refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* rows);
+    void refreshUnchangedInto(TreeNode* node, const folvane::FolderListing& fresh,
+                              std::vector<TreeNode*>* rows);
+    // fresh is null when the folder is gone.
+    void refreshChangedInto(TreeNode* node, std::unique_ptr<folvane::FolderListing> fresh,
+                            std::vector<TreeNode*>* rows);
     std::unique_ptr<TreeNode> nodeFromRecord(TreeRecord* record, TreeNode* parent) const;
-    void placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>* rows);
+    // hidden: what the fresh listing says of the child's entry.
+    void placeRefreshedChild(TreeNode* child, bool hidden, std::vector<TreeNode*>* rows);
+    // The emptiness tests of new folder children, side by side; their kinds go to node and record.
+    void testFolders(const std::vector<TreeNode*>& folders) const;
 
     TreeNode* m_pTarget; // the live node; never touched off the GUI thread
     Inputs m_in;

@@ -98,14 +98,14 @@ std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const
 
 namespace {
 
-template <class Entry, class PathOf>
-ENUM_NODE_TYPE classify(const Entry& entry, const PathOf& pathOf, EntryPass pass, const ListingRules& rules,
-                        bool* skip)
+// The kind without the emptiness test: a folder comes back NODE_DIR.
+template <class Entry>
+ENUM_NODE_TYPE kindOf(const Entry& entry, EntryPass pass, const ListingRules& rules, bool* skip)
 {
     *skip = false;
     if (pass == EntryPass::FirstListing) {
         if (entry.isDir() && entry.isExecutable()) {
-            return folderType(pathOf(), rules);
+            return NODE_DIR;
         }
         if (entry.isFile() && entry.isReadable() && rules.passesSuffixFilter(entry.suffix())) {
             return NODE_FILE;
@@ -114,9 +114,17 @@ ENUM_NODE_TYPE classify(const Entry& entry, const PathOf& pathOf, EntryPass pass
         return NODE_UNSET;
     }
     if (entry.isDir()) {
-        return folderType(pathOf(), rules);
+        return NODE_DIR;
     }
     return entry.isFile() ? NODE_FILE : NODE_UNSET;
+}
+
+template <class Entry, class PathOf>
+ENUM_NODE_TYPE classify(const Entry& entry, const PathOf& pathOf, EntryPass pass, const ListingRules& rules,
+                        bool* skip)
+{
+    const ENUM_NODE_TYPE kind = kindOf(entry, pass, rules, skip);
+    return kind == NODE_DIR ? folderType(pathOf(), rules) : kind;
 }
 
 } // namespace
@@ -125,6 +133,11 @@ ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const Listi
 {
     return classify(
         entry, [&entry] { return entry.filePath(); }, pass, rules, skip);
+}
+
+ENUM_NODE_TYPE entryKind(const ListedEntry& entry, EntryPass pass, const ListingRules& rules, bool* skip)
+{
+    return kindOf(entry, pass, rules, skip);
 }
 
 ENUM_NODE_TYPE classifyEntry(const ListedEntry& entry, const QString& path, EntryPass pass,

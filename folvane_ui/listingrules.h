@@ -73,6 +73,9 @@ enum class EntryPass
 // *skip set when the first listing leaves it out. A refresh keeps an entry that
 // has become unreadable, as its record may hold marks.
 ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip);
+// The kind of a FolderListing's entry before its emptiness test: a folder comes
+// back NODE_DIR, for the caller to test with folderType or, for many, folderTypes.
+ENUM_NODE_TYPE entryKind(const ListedEntry& entry, EntryPass pass, const ListingRules& rules, bool* skip);
 // The same for an entry of a FolderListing, whose path is given beside it.
 ENUM_NODE_TYPE classifyEntry(const ListedEntry& entry, const QString& path, EntryPass pass,
                              const ListingRules& rules, bool* skip);

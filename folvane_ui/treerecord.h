@@ -1,11 +1,11 @@
 #pragma once
 // The lasting record of one tree entry: it keeps the marks, the expansion and
 // the cached listing while the folder above it is collapsed.
-#include <QFileInfoList>
 #include <QString>
 #include <list>
 #include <memory>
 
+#include "folvane_ui/folderlisting.h"
 #include "folvane_ui/folvanetypes.h"
 
 struct TreeRecord;
@@ -22,8 +22,8 @@ struct TreeRecord
     bool bHidden = false;
     bool bLoaded = false;
     ENUM_NODE_TYPE eType = NODE_UNSET;
-    std::unique_ptr<QFileInfoList> pEntries;   // the folder's listing as last read; null when none
-    std::unique_ptr<TreeRecordList> pChildren; // null until the entry is given children
+    std::unique_ptr<folvane::FolderListing> pEntries; // the folder's listing as last read; null when none
+    std::unique_ptr<TreeRecordList> pChildren;        // null until the entry is given children
 
     // Drops the cached listing and every descendant record; the record itself stays.
     void freeChildren()

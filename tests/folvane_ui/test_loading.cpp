@@ -343,7 +343,7 @@ TEST_F(LoadingTest, ListingsThatHoldNothingAndNothingListable)
     EXPECT_TRUE(unlisted->pChildren->empty());
     ASSERT_TRUE(unlisted->pRecord->pChildren);
     EXPECT_TRUE(unlisted->pRecord->pChildren->empty());
-    EXPECT_EQ(unlisted->pRecord->pEntries->size(), 3);
+    EXPECT_EQ(unlisted->pRecord->pEntries->entries().size(), 3u);
 }
 
 TEST_F(LoadingTest, CollapsingRemovesTheSubtreeRowsAndKeepsTheRecords)
@@ -465,7 +465,7 @@ TEST_F(LoadingTest, AStopRequestEndsAListing)
     probe().loadChildren(d);
     ASSERT_TRUE(d->pChildren);
     EXPECT_TRUE(d->pChildren->empty());
-    EXPECT_EQ(d->pRecord->pEntries->size(), 7);
+    EXPECT_EQ(d->pRecord->pEntries->entries().size(), 7u);
 }
 
 TEST_F(LoadingTest, TheHostStopsABackgroundLoad)
