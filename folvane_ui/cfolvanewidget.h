@@ -24,7 +24,8 @@ class COperBar;
 class CTitleBar;
 
 class CFolvaneWidget;
-// The dialog constructed last, and the stop flag of its folder loader.
+// Kept under the interface's names for hosts and tools that look for them; nothing
+// reads them: a load stops through its own CFolderLoader, which the model owns.
 extern std::atomic<CFolvaneWidget*> g_pCurrentWidget;
 extern std::atomic<bool> g_bStopLoad;
 

@@ -25,11 +25,6 @@ void takeMarks(TreeNode* child, const TreeNode* folder)
     }
 }
 
-bool isFolderLike(ENUM_NODE_TYPE type)
-{
-    return type == NODE_DIR || type == NODE_EMPTY_DIR || type == NODE_NET_DRIVE;
-}
-
 } // namespace
 
 CFolderLoadJob::CFolderLoadJob(TreeNode* live, Inputs inputs)

@@ -15,11 +15,8 @@ namespace {
 
 CFolderTreeModel::CFolderTreeModel(std::function<void()> loadFinished) : m_loader(std::move(loadFinished)) {}
 
-CFolderTreeModel::~CFolderTreeModel()
-{
-    // The loader thread ends before the tree it was taken from goes.
-    m_loader.stop();
-}
+// The loader is the last member: its destructor ends the thread before the tree it was taken from goes.
+CFolderTreeModel::~CFolderTreeModel() = default;
 
 void CFolderTreeModel::setModes(int multiSelect, int checkMode)
 {
