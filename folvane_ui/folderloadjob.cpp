@@ -10,6 +10,7 @@
 
 #include "folvane_ui/checkmarks.h"
 #include "folvane_ui/folvanelisting.h"
+#include "platform/folderreader.h"
 
 namespace {
 
@@ -23,6 +24,41 @@ void takeMarks(TreeNode* child, const TreeNode* folder)
         child->bChecked = child->pRecord->bChecked;
         child->bPartial = child->pRecord->bPartial;
     }
+}
+
+// The names a fresh listing of the folder holds, in its order, read without the
+// listing's per-entry checks: whether a cached listing still holds needs no more.
+// False when there is no such folder.
+bool readNames(const QString& path, int showFiles, std::vector<QString>* names)
+{
+    platform::FolderReader reader(folvane::nativeFolderPath(path));
+    if (reader.state() == platform::FolderOpen::Missing) {
+        return false;
+    }
+    const QDir::Filters filters = folvane::listingFilters(showFiles);
+    QString name;
+    while (reader.next()) {
+        if (folvane::FolderListing::decodeAndFilter(&reader, filters, &name)) {
+            names->push_back(name);
+        }
+    }
+    std::sort(names->begin(), names->end(), [](const QString& a, const QString& b) { return b < a; });
+    return true;
+}
+
+// The cached listing names exactly these entries, in this order.
+bool holdsNames(const folvane::FolderListing& cached, const std::vector<QString>& names)
+{
+    const std::vector<folvane::ListedEntry>& entries = cached.entries();
+    if (entries.size() != names.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (entries[i].fileName() != names[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -209,33 +245,16 @@ void CFolderLoadJob::refreshInto(TreeNode* node, std::vector<TreeNode*>* rows)
     if (node->pRecord == nullptr) {
         return;
     }
-    // One listing answers both whether anything changed and what the children are.
+    if (isListUnchanged(node, m_in.rules.nShowFiles)) {
+        // What the cached listing answers still holds for every name.
+        refreshUnchangedInto(node, *node->pRecord->pEntries, rows);
+        return;
+    }
     auto fresh = std::make_unique<folvane::FolderListing>();
     if (!fresh->read(node->strPath, m_in.rules.nShowFiles)) {
         fresh.reset();
     }
-    const TreeRecord* record = node->pRecord;
-    if (fresh && record->pEntries && sameNames(*record->pEntries, *fresh)) {
-        refreshUnchangedInto(node, *fresh, rows);
-    } else {
-        refreshChangedInto(node, std::move(fresh), rows);
-    }
-}
-
-bool CFolderLoadJob::sameNames(const folvane::FolderListing& a, const folvane::FolderListing& b)
-{
-    // Both list the same folder, so equal names are equal paths.
-    const std::vector<folvane::ListedEntry>& x = a.entries();
-    const std::vector<folvane::ListedEntry>& y = b.entries();
-    if (x.size() != y.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (x[i].fileName() != y[i].fileName()) {
-            return false;
-        }
-    }
-    return true;
+    refreshChangedInto(node, std::move(fresh), rows);
 }
 
 bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
@@ -244,8 +263,9 @@ bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
     if (record == nullptr || !record->pEntries) {
         return false;
     }
-    folvane::FolderListing fresh;
-    return fresh.read(node->strPath, showFiles) && sameNames(*record->pEntries, fresh);
+    // Both name the same folder, so equal names are equal paths.
+    std::vector<QString> names;
+    return readNames(node->strPath, showFiles, &names) && holdsNames(*record->pEntries, names);
 }
 
 std::unique_ptr<TreeNode> CFolderLoadJob::nodeFromRecord(TreeRecord* record, TreeNode* parent) const
@@ -271,15 +291,15 @@ void CFolderLoadJob::placeRefreshedChild(TreeNode* child, bool hidden, std::vect
     }
 }
 
-void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, const folvane::FolderListing& fresh,
+void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, const folvane::FolderListing& listing,
                                           std::vector<TreeNode*>* rows)
 {
     node->pChildren = std::make_unique<TreeNodeList>();
     TreeRecord* record = node->pRecord;
     bool stopped = false;
-    // The fresh listing names every record's entry: each record's entry is
-    // found by walking both in descending order, and what it says is used.
-    const std::vector<folvane::ListedEntry>& entries = fresh.entries();
+    // The listing names every record's entry: each record's entry is found by
+    // walking both in descending order, and what the listing says is used.
+    const std::vector<folvane::ListedEntry>& entries = listing.entries();
     std::size_t at = 0;
     const auto entryOf = [&](const QString& name) -> const folvane::ListedEntry* {
         while (at < entries.size() && entries[at].fileName() != name) {

@@ -59,15 +59,14 @@ public:
 
     // Whether a record's cached listing still names what the folder holds.
     static bool isListUnchanged(const TreeNode* node, int showFiles);
-    // The same entries under the same names, in the same order.
-    static bool sameNames(const folvane::FolderListing& a, const folvane::FolderListing& b);
 
 private:
     bool stopRequested() const { return m_in.pStop != nullptr && m_in.pStop->load(); }
     void loadChildren(TreeNode* node);
     void refreshInto(TreeNode* node, std::vector<TreeNode*>* rows);
     void refreshRootInto(TreeNode* root, std::vector<TreeNode*>* rows);
-    void refreshUnchangedInto(TreeNode* node, const folvane::FolderListing& fresh,
+    // listing: the record's cached listing, which the folder still holds name for name.
+    void refreshUnchangedInto(TreeNode* node, const folvane::FolderListing& listing,
                               std::vector<TreeNode*>* rows);
     // fresh is null when the folder is gone.
     void refreshChangedInto(TreeNode* node, std::unique_ptr<folvane::FolderListing> fresh,
