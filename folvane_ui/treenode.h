@@ -15,26 +15,26 @@ using TreeNodeList = std::list<std::unique_ptr<TreeNode>>;
 
 struct TreeNode
 {
-    int nDepth = 0;
+    // Pointers and strings first, then the narrow fields: a node in the fewest bytes.
     QString strName;
     QString strPath;
+    TreeRecord* pRecord = nullptr; // held by the parent record's list, or by pOwnedRecord
+    TreeNode* pParent = nullptr;
+    std::unique_ptr<TreeNodeList> pChildren; // null until the node is given children
+    // A record that no parent record holds (made for a node that had none).
+    std::unique_ptr<TreeRecord> pOwnedRecord;
+    // The file system's icon, looked up once when the row is first bound.
+    QPixmap pixIcon;
+
+    int nDepth = 0;
+    ENUM_NODE_TYPE eType = NODE_UNSET;
+    int nIconKind = 1; // 1: the file system's icon for strPath; 0: the Computer icon
+    int nRowWidth = folvane::kRowWidth;
     bool bExpanded = false;
     bool bChecked = false;
     bool bLoaded = false;
     bool bHidden = false;
-    ENUM_NODE_TYPE eType = NODE_UNSET;
-    int nIconKind = 1; // 1: the file system's icon for strPath; 0: the Computer icon
     bool bPartial = false;
-    TreeRecord* pRecord = nullptr; // held by the parent record's list, or by pOwnedRecord
-    TreeNode* pParent = nullptr;
-    std::unique_ptr<TreeNodeList> pChildren; // null until the node is given children
-    int nRowWidth = folvane::kRowWidth;
-
-    // A record that no parent record holds (made for a node that had none).
-    std::unique_ptr<TreeRecord> pOwnedRecord;
-
-    // The file system's icon, looked up once when the row is first bound.
-    QPixmap pixIcon;
     bool bIconLooked = false;
 
     // Every mark is written to the node and to its record alike.
