@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -587,6 +588,111 @@ TEST_F(LoadingTest, DestroyingADialogWhileItLoads)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     SUCCEED();
+}
+
+// The rows a folder gets, worked out the way QDir and QFileInfo answer: its
+// listing in descending names, what is listable, and each folder's emptiness.
+struct ReferenceRow
+{
+    QString name;
+    ENUM_NODE_TYPE type;
+    bool hidden;
+};
+
+bool referenceIsEmpty(const QString& path, bool showHidden)
+{
+    if (QFileInfo(path).isSymLink() || !QDir(path).exists()) {
+        return true;
+    }
+    QDir::Filters filters = QDir::Dirs | QDir::Files;
+    if (showHidden) {
+        filters |= QDir::Hidden;
+    }
+    for (const QFileInfo& entry : QDir(path).entryInfoList(filters)) {
+        if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String("..")) {
+            continue;
+        }
+        if ((entry.isDir() && entry.isExecutable()) || (entry.isFile() && entry.isReadable())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<ReferenceRow> referenceRows(const QString& path, bool showHidden)
+{
+    QDir dir(path);
+    dir.setSorting(QDir::Name | QDir::Reversed);
+    std::vector<ReferenceRow> rows;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden, QDir::NoSort)) {
+        if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String("..") ||
+            (entry.isHidden() && !showHidden)) {
+            continue;
+        }
+        if (entry.isDir() && entry.isExecutable()) {
+            rows.push_back({entry.fileName(),
+                            referenceIsEmpty(entry.filePath(), showHidden) ? NODE_EMPTY_DIR : NODE_DIR,
+                            entry.isHidden()});
+        } else if (entry.isFile() && entry.isReadable()) {
+            rows.push_back({entry.fileName(), NODE_FILE, entry.isHidden()});
+        }
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+// Every kind of entry, listed first, after a refresh of the unchanged folder, and
+// after one that changed: the same rows, kinds and hidden flags as QDir and QFileInfo give.
+TEST_F(LoadingTest, RowsAreThoseThatQDirAndQFileInfoGive)
+{
+    fixture.makeTree({"d/", "d/file.txt", "d/Upper.txt", "d/folder/", "d/folder/x.txt", "d/empty/",
+                      "d/.hidden.txt", "d/.hiddendir/", "d/.hiddendir/x", "d/onlyhidden/", "d/onlyhidden/.x",
+                      "d/with space.txt", "d/new\nline.txt", "d/ünïcödé/", "d/ünïcödé/ß.txt", "d/deep/",
+                      "d/deep/sub/"});
+    const QByteArray d = QFile::encodeName(fixture.dataPath(QStringLiteral("d")));
+    ASSERT_EQ(::symlink("file.txt", (d + "/link-to-file").constData()), 0);
+    ASSERT_EQ(::symlink("folder", (d + "/link-to-folder").constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", (d + "/link-dangling").constData()), 0);
+    ASSERT_EQ(::symlink("loop-b", (d + "/loop-a").constData()), 0);
+    ASSERT_EQ(::symlink("loop-a", (d + "/loop-b").constData()), 0);
+    ASSERT_EQ(::mkfifo((d + "/fifo").constData(), 0644), 0);
+    open();
+    run("expand .");
+    const QString folder = fixture.dataPath(QStringLiteral("d"));
+    const auto compare = [&](const char* when, bool showHidden) {
+        SCOPED_TRACE(when);
+        const std::vector<ReferenceRow> want = referenceRows(folder, showHidden);
+        const int at = probe().rowOf(folder);
+        ASSERT_GE(at, 0);
+        std::vector<ReferenceRow> got;
+        for (std::size_t i = static_cast<std::size_t>(at) + 1; i < probe().rows().size(); ++i) {
+            const TreeNode* row = probe().rows()[i];
+            if (row->nDepth <= probe().rows()[static_cast<std::size_t>(at)]->nDepth) {
+                break;
+            }
+            got.push_back({row->strName, row->eType, row->bHidden});
+            EXPECT_EQ(row->strPath, folder + QLatin1Char('/') + row->strName);
+        }
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].name, want[i].name) << i;
+            EXPECT_EQ(got[i].type, want[i].type) << want[i].name.toStdString();
+            EXPECT_EQ(got[i].hidden, want[i].hidden) << want[i].name.toStdString();
+        }
+    };
+    run("expand d");
+    compare("first listing", false);
+    // An unchanged folder tests its sub-folders again; a changed one keeps their kinds.
+    fixture.touch(QStringLiteral("d/empty/now-full.txt"));
+    run("collapse d\nexpand d");
+    compare("unchanged refresh", false);
+    fixture.touch(QStringLiteral("d/added.txt"));
+    run("collapse d\nexpand d");
+    compare("changed refresh", false);
+    run("hidden on");
+    compare("hidden items shown", true);
+    run("collapse d\nexpand d");
+    compare("refresh with hidden items shown", true);
 }
 
 // A loader reports to the dialog that started it, and a later dialog clears no stop request.
