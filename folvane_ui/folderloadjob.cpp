@@ -64,35 +64,18 @@ bool holdsNames(const folvane::FolderListing& cached, const std::vector<QString>
 } // namespace
 
 CFolderLoadJob::CFolderLoadJob(TreeNode* live, Inputs inputs)
-    : m_pTarget(live), m_in(std::move(inputs)), m_bRefresh(live->bLoaded)
+    : m_pTarget(live), m_in(std::move(inputs)), m_bRefresh(live->bLoaded),
+      m_pNode(TreeNode::detachedCopy(*live))
 {
     Q_ASSERT(m_in.pStop != nullptr);
-    m_node.nDepth = live->nDepth;
-    m_node.strName = live->strName;
-    m_node.strPath = live->strPath;
-    m_node.bExpanded = live->bExpanded;
-    m_node.bChecked = live->bChecked;
-    m_node.bLoaded = live->bLoaded;
-    m_node.bHidden = live->bHidden;
-    m_node.eType = live->eType;
-    m_node.nIconKind = live->nIconKind;
-    m_node.bPartial = live->bPartial;
-    m_node.nRowWidth = live->nRowWidth;
     if (TreeRecord* record = live->pRecord) {
-        m_record.strName = record->strName;
-        m_record.strPath = record->strPath;
-        m_record.bChecked = record->bChecked;
-        m_record.bExpanded = record->bExpanded;
-        m_record.bPartial = record->bPartial;
-        m_record.bHidden = record->bHidden;
-        m_record.bLoaded = record->bLoaded;
-        m_record.eType = record->eType;
+        m_record = record->detachedCopy();
         if (m_bRefresh) {
             // A refresh works on the records below the folder: they go with the job.
             m_record.pEntries = std::move(record->pEntries);
             m_record.pChildren = std::move(record->pChildren);
         }
-        m_node.pRecord = &m_record;
+        m_pNode->pRecord = &m_record;
     }
     if (m_bRefresh) {
         // A refresh frees the old child nodes before it makes new ones.
@@ -102,7 +85,7 @@ CFolderLoadJob::CFolderLoadJob(TreeNode* live, Inputs inputs)
 
 CFolderLoadJob::CFolderLoadJob(TreeNode* live, std::vector<QString> folderPaths, Inputs inputs)
     : m_pTarget(live), m_in(std::move(inputs)), m_bRefresh(false), m_bRetype(true),
-      m_folderPaths(std::move(folderPaths))
+      m_folderPaths(std::move(folderPaths)), m_pNode(TreeNode::detachedCopy(*live))
 {
     Q_ASSERT(m_in.pStop != nullptr);
 }
@@ -112,9 +95,9 @@ void CFolderLoadJob::run()
     if (m_bRetype) {
         m_types = folvane::folderTypes(m_folderPaths, m_in.rules, m_in.pStop);
     } else if (m_bRefresh) {
-        refreshInto(&m_node, &m_rows);
+        refreshInto(m_pNode.get(), &m_rows);
     } else {
-        loadChildren(&m_node);
+        loadChildren(m_pNode.get());
     }
 }
 
@@ -124,10 +107,10 @@ void CFolderLoadJob::spliceInto(TreeNode* live, RootLists* roots)
     if (m_bRetype) {
         return; // nothing of the tree went with the job
     }
-    if (m_node.pOwnedRecord) {
+    if (m_pNode->pOwnedRecord) {
         // The folder had no record: the listing made one.
         Q_ASSERT(live->pRecord == nullptr);
-        live->pOwnedRecord = std::move(m_node.pOwnedRecord);
+        live->pOwnedRecord = std::move(m_pNode->pOwnedRecord);
         live->pRecord = live->pOwnedRecord.get();
     } else if (TreeRecord* record = live->pRecord) {
         if (m_bRefresh) {
@@ -136,20 +119,20 @@ void CFolderLoadJob::spliceInto(TreeNode* live, RootLists* roots)
             record->pChildren = std::move(m_record.pChildren);
         } else if (m_bListed) {
             record->pEntries = std::move(m_record.pEntries);
-            if (m_node.pChildren) {
+            if (m_pNode->pChildren) {
                 record->pChildren = std::move(m_record.pChildren);
             }
         }
     }
     if (m_bRefresh) {
-        live->eType = m_node.eType;
-        live->setMarks(m_node.bChecked, m_node.bPartial);
-        if (m_node.nIconKind == 0) {
+        live->eType = m_pNode->eType;
+        live->setMarks(m_pNode->bChecked, m_pNode->bPartial);
+        if (m_pNode->nIconKind == 0) {
             *roots = m_in.roots;
         }
     }
     if (replacesRows()) {
-        live->pChildren = std::move(m_node.pChildren);
+        live->pChildren = std::move(m_pNode->pChildren);
         if (live->pChildren) {
             for (const std::unique_ptr<TreeNode>& child : *live->pChildren) {
                 child->pParent = live;

@@ -47,13 +47,13 @@ public:
     void spliceInto(TreeNode* live, RootLists* roots);
 
     TreeNode* target() const { return m_pTarget; }
-    const QString& folderName() const { return m_node.strName; }
+    const QString& folderName() const { return m_pNode->strName; }
     bool isRefresh() const { return m_bRefresh; }
     bool isRetype() const { return m_bRetype; }
     // The kinds of a retyping job, in the order of its paths; complete after an unstopped run.
     const std::vector<ENUM_NODE_TYPE>& types() const { return m_types; }
     // The live node's shown subtree is replaced by rows().
-    bool replacesRows() const { return !m_bRetype && (m_bRefresh || m_node.pChildren != nullptr); }
+    bool replacesRows() const { return !m_bRetype && (m_bRefresh || m_pNode->pChildren != nullptr); }
     // The rows of what the load placed, in display order; valid after the splice too.
     const std::vector<TreeNode*>& rows() const { return m_rows; }
 
@@ -83,8 +83,8 @@ private:
     bool m_bRetype = false;
     std::vector<QString> m_folderPaths; // a retyping job's
     std::vector<ENUM_NODE_TYPE> m_types;
-    bool m_bListed = false; // a first listing that found its folder
-    TreeNode m_node;        // the job's own copy of the folder, without a parent
-    TreeRecord m_record;    // the job's own copy of the folder's record, when it has one
+    bool m_bListed = false;            // a first listing that found its folder
+    std::unique_ptr<TreeNode> m_pNode; // the job's own copy of the folder, without a parent
+    TreeRecord m_record;               // the job's own copy of the folder's record, when it has one
     std::vector<TreeNode*> m_rows;
 };

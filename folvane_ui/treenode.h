@@ -48,8 +48,8 @@ struct TreeNode
         }
     }
 
-    // A new node below parent (a top node when parent is null). With makeRecord
-    // and fromRecord the only places that fill a node.
+    // A new node below parent (a top node when parent is null). With makeRecord,
+    // fromRecord and detachedCopy the only places that fill a node.
     static std::unique_ptr<TreeNode> make(TreeNode* parent, const QString& name, const QString& path,
                                           ENUM_NODE_TYPE type)
     {
@@ -72,6 +72,22 @@ struct TreeNode
         node->bPartial = record->bPartial;
         node->bHidden = record->bHidden;
         node->pRecord = record;
+        return node;
+    }
+
+    // The node's own fields without its links (parent, children, record, icon):
+    // the copy of a folder that a load works on away from the live tree.
+    static std::unique_ptr<TreeNode> detachedCopy(const TreeNode& live)
+    {
+        auto node = make(nullptr, live.strName, live.strPath, live.eType);
+        node->nDepth = live.nDepth;
+        node->nIconKind = live.nIconKind;
+        node->nRowWidth = live.nRowWidth;
+        node->bExpanded = live.bExpanded;
+        node->bChecked = live.bChecked;
+        node->bLoaded = live.bLoaded;
+        node->bHidden = live.bHidden;
+        node->bPartial = live.bPartial;
         return node;
     }
 

@@ -25,6 +25,21 @@ struct TreeRecord
     std::unique_ptr<folvane::FolderListing> pEntries; // the folder's listing as last read; null when none
     std::unique_ptr<TreeRecordList> pChildren;        // null until the entry is given children
 
+    // The record's own fields without its listing and children.
+    TreeRecord detachedCopy() const
+    {
+        TreeRecord copy;
+        copy.strName = strName;
+        copy.strPath = strPath;
+        copy.bChecked = bChecked;
+        copy.bExpanded = bExpanded;
+        copy.bPartial = bPartial;
+        copy.bHidden = bHidden;
+        copy.bLoaded = bLoaded;
+        copy.eType = eType;
+        return copy;
+    }
+
     // Drops the cached listing and every descendant record; the record itself stays.
     void freeChildren()
     {
