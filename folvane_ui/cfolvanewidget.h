@@ -24,8 +24,8 @@ class COperBar;
 class CTitleBar;
 
 class CFolvaneWidget;
-// Kept under the interface's names for hosts and tools that look for them; nothing
-// reads them: a load stops through its own CFolderLoader, which the model owns.
+// Kept under their documented names as a trace of the last dialog and its stop request;
+// nothing reads them: a load stops through its own CFolderLoader, which the model owns.
 extern std::atomic<CFolvaneWidget*> g_pCurrentWidget;
 extern std::atomic<bool> g_bStopLoad;
 

@@ -3,7 +3,8 @@
 // of visible rows, the listing rules, and what expanding, collapsing, checking
 // and showing hidden items do to them. Folders are listed inline or, when
 // large, by a job on the loader thread that the model splices back in. No
-// widgets: the dialog shows the rows and forwards its clicks here. GUI thread
+// widgets: the dialog shows the rows and forwards its clicks here. The emptiness
+// tests after "Show hidden items" go to the loader thread the same way. GUI thread
 // only; the loader thread never sees the model (folderloader.cpp).
 #include <QFont>
 #include <QString>
@@ -103,7 +104,7 @@ public:
     void collectResult(const QString& singlePath, QStringList* out) const;
 
     // "Show hidden items": the rows again, and the marks and types that depend on
-    // them. More than a handful of folder rows are tested on the loader thread
+    // them. More than kInlineLimit folder rows are tested on the loader thread
     // (Background: finishLoad applies the types); else Done.
     Expansion showHidden(bool show);
 
@@ -134,7 +135,7 @@ private:
     RootLists m_roots;
     int m_nEntryCount = 0;
     int m_nLoadedCount = 0;
-    TreeNode* m_pLoadingNode = nullptr;   // the folder the loader thread lists
+    TreeNode* m_pLoadingNode = nullptr;   // the folder the loader thread lists (the root: the rows it tests)
     std::vector<TreeNode*> m_vecRetyping; // the rows whose kinds "Show hidden items" tests
     CFolderLoader m_loader;               // last: joined before the tree goes
 };
