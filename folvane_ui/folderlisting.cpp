@@ -1,6 +1,7 @@
 #include "folvane_ui/folderlisting.h"
 
 #include <QFile>
+#include <QTextCodec>
 #include <algorithm>
 
 #include "folvane_ui/folvanelisting.h"
@@ -10,31 +11,30 @@ namespace folvane {
 
 namespace {
 
+constexpr int kUtf8Mib = 106;
+
 bool isAscii(const char* bytes, std::size_t length)
 {
     return std::all_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// QDir's listing skips a name that does not come back as the same bytes
-// through the file-name codec (a name that is not valid UTF-8, say).
+// QDir's listing leaves out a name that the locale's codec cannot decode (with
+// UTF-8: a name that is not valid UTF-8). A name is decoded as the tail of its
+// path is, so a byte-order mark in front stays.
 bool decodeName(const char* bytes, std::size_t length, QString* name)
 {
     const int size = static_cast<int>(length);
-    if (isAscii(bytes, length)) {
+    QTextCodec* codec = QTextCodec::codecForLocale();
+    if (codec->mibEnum() == kUtf8Mib && isAscii(bytes, length)) {
         *name = QString::fromLatin1(bytes, size);
         return true;
     }
-    const QByteArray raw = QByteArray::fromRawData(bytes, size);
-    *name = QFile::decodeName(raw);
-    return QFile::encodeName(*name) == raw;
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    *name = codec->toUnicode(bytes, size, &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 } // namespace
-
-std::string nativeFolderPath(const QString& path)
-{
-    return path.isEmpty() ? std::string(".") : QFile::encodeName(path).toStdString();
-}
 
 QString ListedEntry::suffix() const
 {
@@ -80,28 +80,69 @@ bool FolderListing::decodeAndFilter(platform::FolderReader* reader, QDir::Filter
     return kind != platform::EntryKind::File || (filters & QDir::Files);
 }
 
-bool FolderListing::read(const QString& path, int showFiles)
+namespace {
+
+// QDir::Name | QDir::Reversed: descending by QString::compare, case-sensitive.
+bool listsBefore(const QString& a, const QString& b)
 {
-    m_entries.clear();
-    const QString folder = QDir(path).path();
-    m_prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return b < a;
+}
+
+// Hands take() every entry that the listing of the folder holds, with its name, in
+// the system's order. False when there is no such folder; the empty path names a
+// folder for QDir, but one in which nothing is listed.
+template <class Take> bool walkFolder(const QString& path, int showFiles, const Take& take)
+{
+    if (path.isEmpty()) {
+        return true;
+    }
     platform::FolderReader reader(nativeFolderPath(path));
     if (reader.state() == platform::FolderOpen::Missing) {
-        m_prefix.clear();
         return false;
     }
     const QDir::Filters filters = listingFilters(showFiles);
     QString name;
     while (reader.next()) {
-        if (!decodeAndFilter(&reader, filters, &name)) {
-            continue;
+        if (FolderListing::decodeAndFilter(&reader, filters, &name)) {
+            take(&reader, name);
         }
-        m_entries.push_back(ListedEntry::fromReader(&reader, name));
     }
-    // QDir::Name | QDir::Reversed: descending by QString::compare, case-sensitive.
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const ListedEntry& a, const ListedEntry& b) { return b.fileName() < a.fileName(); });
     return true;
+}
+
+} // namespace
+
+std::string nativeFolderPath(const QString& path)
+{
+    return path.isEmpty() ? std::string(".") : QFile::encodeName(path).toStdString();
+}
+
+bool FolderListing::read(const QString& path, int showFiles)
+{
+    m_entries.clear();
+    const QString folder = QDir(path).path();
+    m_prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const bool found =
+        walkFolder(path, showFiles, [this](platform::FolderReader* reader, const QString& name) {
+            m_entries.push_back(ListedEntry::fromReader(reader, name));
+        });
+    if (!found) {
+        m_prefix.clear();
+        return false;
+    }
+    std::sort(m_entries.begin(), m_entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+        return listsBefore(a.fileName(), b.fileName());
+    });
+    return true;
+}
+
+bool FolderListing::readNames(const QString& path, int showFiles, std::vector<QString>* names)
+{
+    names->clear();
+    const bool found = walkFolder(
+        path, showFiles, [names](platform::FolderReader*, const QString& name) { names->push_back(name); });
+    std::sort(names->begin(), names->end(), listsBefore);
+    return found;
 }
 
 bool FolderListing::holdsNothing() const

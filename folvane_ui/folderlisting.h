@@ -22,8 +22,8 @@ public:
     // The entry where a reader stands, under the name decodeAndFilter gave it.
     static ListedEntry fromReader(platform::FolderReader* reader, const QString& name);
 
-    // The name as QFile::decodeName gives it; names that do not come back as the
-    // same bytes are never listed.
+    // The name as QDir gives it: decoded by the locale's codec (UTF-8 here). A name
+    // that the codec cannot decode is never listed, as QDir leaves it out too.
     const QString& fileName() const { return m_name; }
     bool isDir() const { return (m_flags & kDir) != 0; }   // links followed
     bool isFile() const { return (m_flags & kFile) != 0; } // a regular file, links followed
@@ -64,11 +64,16 @@ class FolderListing
 {
 public:
     // Reads the folder as listFolder(path, showFiles) lists it: false, and an
-    // empty listing, when there is no such folder; a folder that cannot be read
-    // lists no entries.
+    // empty listing, when there is no such folder; a folder that cannot be read,
+    // and the empty path, list no entries.
     bool read(const QString& path, int showFiles);
 
-    // Descending names, "." and ".." among them.
+    // The names alone of read(path, showFiles), in its order: no entry is checked
+    // further than QDir's filter needs. False, and no names, when there is no such folder.
+    static bool readNames(const QString& path, int showFiles, std::vector<QString>* names);
+
+    // Descending names as QDir::Name | QDir::Reversed sorts them (QString order,
+    // case-sensitive), "." and ".." among them.
     const std::vector<ListedEntry>& entries() const { return m_entries; }
     // The entry's path as QFileInfo::filePath gives it for the same listing.
     QString filePath(const ListedEntry& entry) const { return m_prefix + entry.fileName(); }

@@ -15,6 +15,19 @@ inline QDir::Filters listingFilters(int showFiles)
     return showFiles == 1 ? (QDir::Dirs | QDir::Files | QDir::Hidden) : (QDir::Dirs | QDir::Hidden);
 }
 
+// The emptiness test's: files when showFiles is not 0; hidden entries only while they are shown.
+inline QDir::Filters emptinessFilters(int showFiles, bool showHidden)
+{
+    QDir::Filters filters = QDir::Dirs;
+    if (showFiles != 0) {
+        filters |= QDir::Files;
+    }
+    if (showHidden) {
+        filters |= QDir::Hidden;
+    }
+    return filters;
+}
+
 // Lists a folder in descending name order; false when it does not exist.
 inline bool listFolder(const QString& path, int showFiles, QFileInfoList* out)
 {

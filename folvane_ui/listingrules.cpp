@@ -20,17 +20,13 @@ namespace folvane {
 bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, int* entryCount)
 {
     // A link is empty whatever it leads to; nothing is counted for it or for a missing folder.
-    platform::FolderReader reader(nativeFolderPath(path), platform::FolderReader::FinalLink::Refuse);
-    if (reader.state() == platform::FolderOpen::Missing) {
+    // The empty path names a folder for QDir, but one in which nothing is listed.
+    platform::FolderReader reader(QFile::encodeName(path).toStdString(),
+                                  platform::FolderReader::FinalLink::Refuse);
+    if (reader.state() == platform::FolderOpen::Missing && !path.isEmpty()) {
         return true;
     }
-    QDir::Filters filters = QDir::Dirs;
-    if (showFiles != 0) {
-        filters |= QDir::Files;
-    }
-    if (rules.bShowHidden) {
-        filters |= QDir::Hidden;
-    }
+    const QDir::Filters filters = emptinessFilters(showFiles, rules.bShowHidden);
     // Counts every entry up to the limit, but tests entries only until one is listable.
     int count = 0;
     bool listable = false;
