@@ -10,7 +10,6 @@
 
 #include "folvane_ui/checkmarks.h"
 #include "folvane_ui/folvanelisting.h"
-#include "platform/folderreader.h"
 
 namespace {
 
@@ -24,26 +23,6 @@ void takeMarks(TreeNode* child, const TreeNode* folder)
         child->bChecked = child->pRecord->bChecked;
         child->bPartial = child->pRecord->bPartial;
     }
-}
-
-// The names a fresh listing of the folder holds, in its order, read without the
-// listing's per-entry checks: whether a cached listing still holds needs no more.
-// False when there is no such folder.
-bool readNames(const QString& path, int showFiles, std::vector<QString>* names)
-{
-    platform::FolderReader reader(folvane::nativeFolderPath(path));
-    if (reader.state() == platform::FolderOpen::Missing) {
-        return false;
-    }
-    const QDir::Filters filters = folvane::listingFilters(showFiles);
-    QString name;
-    while (reader.next()) {
-        if (folvane::FolderListing::decodeAndFilter(&reader, filters, &name)) {
-            names->push_back(name);
-        }
-    }
-    std::sort(names->begin(), names->end(), [](const QString& a, const QString& b) { return b < a; });
-    return true;
 }
 
 // The cached listing names exactly these entries, in this order.
@@ -248,7 +227,8 @@ bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
     }
     // Both name the same folder, so equal names are equal paths.
     std::vector<QString> names;
-    return readNames(node->strPath, showFiles, &names) && holdsNames(*record->pEntries, names);
+    return folvane::FolderListing::readNames(node->strPath, showFiles, &names) &&
+           holdsNames(*record->pEntries, names);
 }
 
 std::unique_ptr<TreeNode> CFolderLoadJob::nodeFromRecord(TreeRecord* record, TreeNode* parent) const
