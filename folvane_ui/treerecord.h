@@ -14,16 +14,22 @@ using TreeRecordList = std::list<std::unique_ptr<TreeRecord>>;
 
 struct TreeRecord
 {
+    // A record lives as long as its entry is known, one per listed entry: the
+    // flags share one byte, which keeps a record at 40 bytes instead of 48.
+    TreeRecord() : bChecked(false), bExpanded(false), bPartial(false), bHidden(false), bLoaded(false) {}
+    TreeRecord(TreeRecord&&) = default;
+    TreeRecord& operator=(TreeRecord&&) = default;
+
     QString strName;
     QString strPath;
-    bool bChecked = false;
-    bool bExpanded = false;
-    bool bPartial = false;
-    bool bHidden = false;
-    bool bLoaded = false;
-    ENUM_NODE_TYPE eType = NODE_UNSET;
     std::unique_ptr<folvane::FolderListing> pEntries; // the folder's listing as last read; null when none
     std::unique_ptr<TreeRecordList> pChildren;        // null until the entry is given children
+    ENUM_NODE_TYPE eType = NODE_UNSET;
+    bool bChecked : 1;
+    bool bExpanded : 1;
+    bool bPartial : 1;
+    bool bHidden : 1;
+    bool bLoaded : 1;
 
     // The record's own fields without its listing and children.
     TreeRecord detachedCopy() const
