@@ -11,6 +11,26 @@
 #include "folvane_ui/treerecord.h"
 
 struct TreeNode;
+
+// A node's icon, held only once its row has been bound: most nodes never get
+// a row, so they carry a pointer instead of a whole pixmap. GUI thread only.
+class NodeIcon
+{
+public:
+    NodeIcon() = default;
+    NodeIcon& operator=(const QPixmap& pixmap)
+    {
+        m_pPixmap = std::make_unique<QPixmap>(pixmap);
+        return *this;
+    }
+    operator QPixmap() const { return m_pPixmap ? *m_pPixmap : QPixmap(); }
+    bool isNull() const { return !m_pPixmap || m_pPixmap->isNull(); }
+    qint64 cacheKey() const { return m_pPixmap ? m_pPixmap->cacheKey() : 0; }
+
+private:
+    std::unique_ptr<QPixmap> m_pPixmap;
+};
+
 using TreeNodeList = std::list<std::unique_ptr<TreeNode>>;
 
 struct TreeNode
@@ -24,7 +44,7 @@ struct TreeNode
     // A record that no parent record holds (made for a node that had none).
     std::unique_ptr<TreeRecord> pOwnedRecord;
     // The file system's icon, looked up once when the row is first bound.
-    QPixmap pixIcon;
+    NodeIcon pixIcon;
 
     int nDepth = 0;
     ENUM_NODE_TYPE eType = NODE_UNSET;
