@@ -1,5 +1,5 @@
-# One scroll step of the picker (a wheel step that rebinds the 21 row widgets)
-# at 1,000 and at 1,000,000 visible rows; the second must cost no more than the first.
+# One scroll step of the picker, shown and painted: a wheel notch and a thumb drag, with paint
+# counts, at 1,000 and at 1,000,000 visible rows; the second must cost no more than the first.
 find_package(Qt5 REQUIRED COMPONENTS Widgets)
 add_executable(folvane_scroll_bench ${CMAKE_CURRENT_LIST_DIR}/folvane_scroll.cpp)
 target_include_directories(folvane_scroll_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)

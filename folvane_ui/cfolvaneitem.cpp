@@ -99,7 +99,7 @@ bool CFolvaneItem::isCheckable() const
     case CHECK_FILE_ONLY:
         return m_nRowType == NODE_FILE;
     case CHECK_DIR_ONLY:
-        return m_nRowType == NODE_DIR || m_nRowType == NODE_EMPTY_DIR || m_nRowType == NODE_NET_DRIVE;
+        return isFolderLike(static_cast<ENUM_NODE_TYPE>(m_nRowType));
     default:
         return false;
     }
@@ -281,7 +281,7 @@ void CFolvaneItem::paintEvent(QPaintEvent* /*event*/)
         } else if (m_nCheckMode == CHECK_FILE_ONLY) {
             showBox = m_nRowType == NODE_FILE;
         } else {
-            showBox = m_nRowType == NODE_DIR || m_nRowType == NODE_EMPTY_DIR || m_nRowType == NODE_NET_DRIVE;
+            showBox = isFolderLike(static_cast<ENUM_NODE_TYPE>(m_nRowType));
         }
     }
     if (showBox) {

@@ -73,8 +73,8 @@ CFolvaneWidget::~CFolvaneWidget()
 {
     closeHint();
     g_bStopLoad = true;
-    // The loader thread ends while this dialog, which it reports to, is whole.
-    m_pModel->stopLoad();
+    // The loader thread ends with the model (its loader's destructor), while this
+    // dialog, which it reports to, is still a whole QObject.
     // Nothing may reach a dialog that is gone.
     CFolvaneWidget* self = this;
     g_pCurrentWidget.compare_exchange_strong(self, nullptr);

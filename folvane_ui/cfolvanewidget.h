@@ -24,7 +24,8 @@ class COperBar;
 class CTitleBar;
 
 class CFolvaneWidget;
-// The dialog constructed last, and the stop flag of its folder loader.
+// Kept under their documented names as a trace of the last dialog and its stop request;
+// nothing reads them: a load stops through its own CFolderLoader, which the model owns.
 extern std::atomic<CFolvaneWidget*> g_pCurrentWidget;
 extern std::atomic<bool> g_bStopLoad;
 
@@ -115,6 +116,8 @@ private:
 
     // The row widget that reported the last expander click; null when there is none.
     CFolvaneItem* loadingItem() const;
+    // Controls disabled and the animation on the loading row widget, while the loader thread works.
+    void showLoadingState();
     // Closes and frees the hint of the close button, when it is shown.
     void closeHint();
 

@@ -16,6 +16,14 @@ CFolvaneItem* CFolvaneWidget::loadingItem() const
     return m_vecItems[static_cast<std::size_t>(m_nLoadingItemIndex)];
 }
 
+void CFolvaneWidget::showLoadingState()
+{
+    setLoadingState(true);
+    if (CFolvaneItem* item = loadingItem()) {
+        item->showLoading(true);
+    }
+}
+
 void CFolvaneWidget::slt_openOrCloseDir(bool open, int row, int itemIndex)
 {
     if (m_pModel->loading() || row < 0 || row >= m_pModel->rowCount()) {
@@ -32,10 +40,7 @@ void CFolvaneWidget::slt_openOrCloseDir(bool open, int row, int itemIndex)
     m_nLoadingItemIndex = itemIndex;
     switch (expansion) {
     case CFolderTreeModel::Expansion::Background:
-        setLoadingState(true);
-        if (CFolvaneItem* item = loadingItem()) {
-            item->showLoading(true);
-        }
+        showLoadingState();
         return;
     case CFolderTreeModel::Expansion::NotStarted:
         return; // expanded and not loaded; the rows are not rebound
@@ -82,6 +87,12 @@ void CFolvaneWidget::slt_showHideFiles(bool show)
     if (m_pModel->loading() || m_pModel->root() == nullptr) {
         return;
     }
-    m_pModel->showHidden(show);
+    if (m_pModel->showHidden(show) == CFolderTreeModel::Expansion::Background) {
+        // The rows are rebound when the tests are in (slt_addFinish); the animation
+        // runs on the top row widget.
+        m_nLoadingItemIndex = 0;
+        showLoadingState();
+        return;
+    }
     relayoutRows();
 }

@@ -75,8 +75,15 @@ public:
     // Descending names as QDir::Name | QDir::Reversed sorts them (QString order,
     // case-sensitive), "." and ".." among them.
     const std::vector<ListedEntry>& entries() const { return m_entries; }
-    // The entry's path as QFileInfo::filePath gives it for the same listing.
-    QString filePath(const ListedEntry& entry) const { return m_prefix + entry.fileName(); }
+    // The entry's path as QFileInfo::filePath gives it for the same listing, in a
+    // buffer of its own size (a record keeps it as long as it lives; a sum of two
+    // strings would leave room to grow).
+    QString filePath(const ListedEntry& entry) const
+    {
+        QString path;
+        path.reserve(m_prefix.size() + entry.fileName().size());
+        return path.append(m_prefix).append(entry.fileName());
+    }
     // Nothing, or two entries of which one is "." or "..": no child lists at all.
     bool holdsNothing() const;
 

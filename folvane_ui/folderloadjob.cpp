@@ -25,43 +25,36 @@ void takeMarks(TreeNode* child, const TreeNode* folder)
     }
 }
 
-bool isFolderLike(ENUM_NODE_TYPE type)
+// The cached listing names exactly these entries, in this order.
+bool holdsNames(const folvane::FolderListing& cached, const std::vector<QString>& names)
 {
-    return type == NODE_DIR || type == NODE_EMPTY_DIR || type == NODE_NET_DRIVE;
+    const std::vector<folvane::ListedEntry>& entries = cached.entries();
+    if (entries.size() != names.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (entries[i].fileName() != names[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 CFolderLoadJob::CFolderLoadJob(TreeNode* live, Inputs inputs)
-    : m_pTarget(live), m_in(std::move(inputs)), m_bRefresh(live->bLoaded)
+    : m_pTarget(live), m_in(std::move(inputs)), m_bRefresh(live->bLoaded),
+      m_pNode(TreeNode::detachedCopy(*live))
 {
     Q_ASSERT(m_in.pStop != nullptr);
-    m_node.nDepth = live->nDepth;
-    m_node.strName = live->strName;
-    m_node.strPath = live->strPath;
-    m_node.bExpanded = live->bExpanded;
-    m_node.bChecked = live->bChecked;
-    m_node.bLoaded = live->bLoaded;
-    m_node.bHidden = live->bHidden;
-    m_node.eType = live->eType;
-    m_node.nIconKind = live->nIconKind;
-    m_node.bPartial = live->bPartial;
-    m_node.nRowWidth = live->nRowWidth;
     if (TreeRecord* record = live->pRecord) {
-        m_record.strName = record->strName;
-        m_record.strPath = record->strPath;
-        m_record.bChecked = record->bChecked;
-        m_record.bExpanded = record->bExpanded;
-        m_record.bPartial = record->bPartial;
-        m_record.bHidden = record->bHidden;
-        m_record.bLoaded = record->bLoaded;
-        m_record.eType = record->eType;
+        m_record = record->detachedCopy();
         if (m_bRefresh) {
             // A refresh works on the records below the folder: they go with the job.
             m_record.pEntries = std::move(record->pEntries);
             m_record.pChildren = std::move(record->pChildren);
         }
-        m_node.pRecord = &m_record;
+        m_pNode->pRecord = &m_record;
     }
     if (m_bRefresh) {
         // A refresh frees the old child nodes before it makes new ones.
@@ -69,22 +62,34 @@ CFolderLoadJob::CFolderLoadJob(TreeNode* live, Inputs inputs)
     }
 }
 
+CFolderLoadJob::CFolderLoadJob(TreeNode* live, std::vector<QString> folderPaths, Inputs inputs)
+    : m_pTarget(live), m_in(std::move(inputs)), m_bRefresh(false), m_bRetype(true),
+      m_folderPaths(std::move(folderPaths)), m_pNode(TreeNode::detachedCopy(*live))
+{
+    Q_ASSERT(m_in.pStop != nullptr);
+}
+
 void CFolderLoadJob::run()
 {
-    if (m_bRefresh) {
-        refreshInto(&m_node, &m_rows);
+    if (m_bRetype) {
+        m_types = folvane::folderTypes(m_folderPaths, m_in.rules, m_in.pStop);
+    } else if (m_bRefresh) {
+        refreshInto(m_pNode.get(), &m_rows);
     } else {
-        loadChildren(&m_node);
+        loadChildren(m_pNode.get());
     }
 }
 
 void CFolderLoadJob::spliceInto(TreeNode* live, RootLists* roots)
 {
     Q_ASSERT(live == m_pTarget);
-    if (m_node.pOwnedRecord) {
+    if (m_bRetype) {
+        return; // nothing of the tree went with the job
+    }
+    if (m_pNode->pOwnedRecord) {
         // The folder had no record: the listing made one.
         Q_ASSERT(live->pRecord == nullptr);
-        live->pOwnedRecord = std::move(m_node.pOwnedRecord);
+        live->pOwnedRecord = std::move(m_pNode->pOwnedRecord);
         live->pRecord = live->pOwnedRecord.get();
     } else if (TreeRecord* record = live->pRecord) {
         if (m_bRefresh) {
@@ -93,20 +98,20 @@ void CFolderLoadJob::spliceInto(TreeNode* live, RootLists* roots)
             record->pChildren = std::move(m_record.pChildren);
         } else if (m_bListed) {
             record->pEntries = std::move(m_record.pEntries);
-            if (m_node.pChildren) {
+            if (m_pNode->pChildren) {
                 record->pChildren = std::move(m_record.pChildren);
             }
         }
     }
     if (m_bRefresh) {
-        live->eType = m_node.eType;
-        live->setMarks(m_node.bChecked, m_node.bPartial);
-        if (m_node.nIconKind == 0) {
+        live->eType = m_pNode->eType;
+        live->setMarks(m_pNode->bChecked, m_pNode->bPartial);
+        if (m_pNode->nIconKind == 0) {
             *roots = m_in.roots;
         }
     }
     if (replacesRows()) {
-        live->pChildren = std::move(m_node.pChildren);
+        live->pChildren = std::move(m_pNode->pChildren);
         if (live->pChildren) {
             for (const std::unique_ptr<TreeNode>& child : *live->pChildren) {
                 child->pParent = live;
@@ -117,8 +122,8 @@ void CFolderLoadJob::spliceInto(TreeNode* live, RootLists* roots)
 
 void CFolderLoadJob::loadChildren(TreeNode* node)
 {
-    QFileInfoList listing;
-    if (!folvane::listFolder(node->strPath, m_in.rules.nShowFiles, &listing)) {
+    auto listing = std::make_unique<folvane::FolderListing>();
+    if (!listing->read(node->strPath, m_in.rules.nShowFiles)) {
         return;
     }
     m_bListed = true;
@@ -128,8 +133,8 @@ void CFolderLoadJob::loadChildren(TreeNode* node)
         record = node->pOwnedRecord.get();
         record->bExpanded = node->bExpanded;
     }
-    record->pEntries = std::make_unique<QFileInfoList>(std::move(listing));
-    if (folvane::holdsNothing(*record->pEntries)) {
+    record->pEntries = std::move(listing);
+    if (record->pEntries->holdsNothing()) {
         record->pEntries.reset();
         return;
     }
@@ -137,32 +142,55 @@ void CFolderLoadJob::loadChildren(TreeNode* node)
     record->pChildren = std::make_unique<TreeRecordList>();
 
     // Descending names, each child to the front: the lists end in ascending order.
-    for (const QFileInfo& entry : *record->pEntries) {
+    const folvane::FolderListing& entries = *record->pEntries;
+    std::vector<TreeNode*> folders;
+    for (const folvane::ListedEntry& entry : entries.entries()) {
         if (stopRequested()) {
             break;
         }
-        const QString name = entry.fileName();
+        const QString& name = entry.fileName();
         if (folvane::isDotOrDotDot(name)) {
             continue;
         }
         bool skip = false;
         const ENUM_NODE_TYPE type =
-            folvane::classifyEntry(entry, folvane::EntryPass::FirstListing, m_in.rules, &skip);
+            folvane::entryKind(entry, folvane::EntryPass::FirstListing, m_in.rules, &skip);
         if (skip) {
             continue;
         }
-        std::unique_ptr<TreeNode> child = TreeNode::make(node, name, entry.filePath(), type);
+        std::unique_ptr<TreeNode> child = TreeNode::make(node, name, entries.filePath(entry), type);
         child->bChecked = node->bChecked;
         child->bHidden = entry.isHidden();
         child->nRowWidth = m_in.measure.widthOf(child.get());
         auto childRecord = child->makeRecord();
+        if (type == NODE_DIR) {
+            folders.push_back(child.get());
+        }
         if (m_in.rules.shows(child->bHidden)) {
             m_rows.push_back(child.get());
         }
         node->pChildren->push_front(std::move(child));
         record->pChildren->push_front(std::move(childRecord));
     }
+    testFolders(folders);
     std::reverse(m_rows.begin(), m_rows.end());
+}
+
+void CFolderLoadJob::testFolders(const std::vector<TreeNode*>& folders) const
+{
+    std::vector<QString> paths;
+    paths.reserve(folders.size());
+    for (const TreeNode* folder : folders) {
+        paths.push_back(folder->strPath);
+    }
+    const std::vector<ENUM_NODE_TYPE> types = folvane::folderTypes(paths, m_in.rules, m_in.pStop);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        // A test the stop left out keeps the folder a folder.
+        if (types[i] != NODE_UNSET) {
+            folders[i]->eType = types[i];
+            folders[i]->pRecord->eType = types[i];
+        }
+    }
 }
 
 void CFolderLoadJob::refreshInto(TreeNode* node, std::vector<TreeNode*>* rows)
@@ -174,13 +202,21 @@ void CFolderLoadJob::refreshInto(TreeNode* node, std::vector<TreeNode*>* rows)
     }
     if (node->nIconKind == 0) {
         refreshRootInto(node, rows);
-    } else if (node->pRecord == nullptr) {
         return;
-    } else if (isListUnchanged(node, m_in.rules.nShowFiles)) {
-        refreshUnchangedInto(node, rows);
-    } else {
-        refreshChangedInto(node, rows);
     }
+    if (node->pRecord == nullptr) {
+        return;
+    }
+    if (isListUnchanged(node, m_in.rules.nShowFiles)) {
+        // What the cached listing answers still holds for every name.
+        refreshUnchangedInto(node, *node->pRecord->pEntries, rows);
+        return;
+    }
+    auto fresh = std::make_unique<folvane::FolderListing>();
+    if (!fresh->read(node->strPath, m_in.rules.nShowFiles)) {
+        fresh.reset();
+    }
+    refreshChangedInto(node, std::move(fresh), rows);
 }
 
 bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
@@ -189,20 +225,10 @@ bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
     if (record == nullptr || !record->pEntries) {
         return false;
     }
-    QFileInfoList fresh;
-    if (!folvane::listFolder(node->strPath, showFiles, &fresh)) {
-        return false;
-    }
-    const QFileInfoList& cached = *record->pEntries;
-    if (fresh.size() != cached.size()) {
-        return false;
-    }
-    for (int i = 0; i < fresh.size(); ++i) {
-        if (fresh.at(i).filePath() != cached.at(i).filePath()) {
-            return false;
-        }
-    }
-    return true;
+    // Both name the same folder, so equal names are equal paths.
+    std::vector<QString> names;
+    return folvane::FolderListing::readNames(node->strPath, showFiles, &names) &&
+           holdsNames(*record->pEntries, names);
 }
 
 std::unique_ptr<TreeNode> CFolderLoadJob::nodeFromRecord(TreeRecord* record, TreeNode* parent) const
@@ -212,12 +238,12 @@ std::unique_ptr<TreeNode> CFolderLoadJob::nodeFromRecord(TreeRecord* record, Tre
     return node;
 }
 
-void CFolderLoadJob::placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>* rows)
+void CFolderLoadJob::placeRefreshedChild(TreeNode* child, bool hidden, std::vector<TreeNode*>* rows)
 {
     if (!m_in.rules.bShowHidden) {
-        child->bHidden = QFileInfo(child->strPath).isHidden();
-        child->pRecord->bHidden = child->bHidden;
-        if (child->bHidden) {
+        child->bHidden = hidden;
+        child->pRecord->bHidden = hidden;
+        if (hidden) {
             return;
         }
     }
@@ -228,11 +254,24 @@ void CFolderLoadJob::placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>
     }
 }
 
-void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, std::vector<TreeNode*>* rows)
+void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, const folvane::FolderListing& listing,
+                                          std::vector<TreeNode*>* rows)
 {
     node->pChildren = std::make_unique<TreeNodeList>();
     TreeRecord* record = node->pRecord;
     bool stopped = false;
+    // The listing names every record's entry: each record's entry is found by
+    // walking both in descending order, and what the listing says is used.
+    const std::vector<folvane::ListedEntry>& entries = listing.entries();
+    std::size_t at = 0;
+    const auto entryOf = [&](const QString& name) -> const folvane::ListedEntry* {
+        while (at < entries.size() && entries[at].fileName() != name) {
+            ++at;
+        }
+        return at < entries.size() ? &entries[at] : nullptr;
+    };
+    std::vector<TreeNode*> folders;
+    std::vector<bool> hidden; // per child, in descending order
     if (record->pChildren) {
         TreeRecordList& records = *record->pChildren;
         for (auto it = records.end(); it != records.begin();) {
@@ -242,41 +281,45 @@ void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, std::vector<TreeNode*>
             }
             --it;
             TreeRecord* r = it->get();
-            if (!QFileInfo::exists(r->strPath)) {
-                it = records.erase(it);
+            const folvane::ListedEntry* entry = entryOf(r->strName);
+            if (entry == nullptr) {
+                it = records.erase(it); // its entry has gone
+                at = 0;
                 continue;
             }
-            if (r->eType == NODE_FILE && !m_in.rules.passesSuffixFilter(QFileInfo(r->strPath))) {
+            if (r->eType == NODE_FILE && !m_in.rules.passesSuffixFilter(entry->suffix())) {
                 continue;
             }
             std::unique_ptr<TreeNode> child = nodeFromRecord(r, node);
             takeMarks(child.get(), node);
             if (isFolderLike(r->eType)) {
                 // A kept record: only whether it is empty is looked at again.
-                r->eType = folvane::folderType(r->strPath, m_in.rules);
-                child->eType = r->eType;
+                folders.push_back(child.get());
             }
+            hidden.push_back(entry->isHidden());
             node->pChildren->push_front(std::move(child));
         }
     }
+    testFolders(folders);
+    std::size_t i = hidden.size();
     for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
-        placeRefreshedChild(child.get(), rows);
+        placeRefreshedChild(child.get(), hidden[--i], rows);
     }
     if (!stopped) {
         CCheckMarks(m_in.rules).updateNodeState(node);
     }
 }
 
-void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* rows)
+void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::unique_ptr<folvane::FolderListing> fresh,
+                                        std::vector<TreeNode*>* rows)
 {
     TreeRecord* record = node->pRecord;
     record->pEntries.reset();
-    QFileInfoList listing;
-    if (!folvane::listFolder(node->strPath, m_in.rules.nShowFiles, &listing)) {
+    if (!fresh) {
         return; // gone: it stays expanded without children
     }
-    record->pEntries = std::make_unique<QFileInfoList>(std::move(listing));
-    if (folvane::holdsNothing(*record->pEntries)) {
+    record->pEntries = std::move(fresh);
+    if (record->pEntries->holdsNothing()) {
         record->freeChildren();
         node->eType = NODE_EMPTY_DIR;
         record->eType = NODE_EMPTY_DIR;
@@ -290,19 +333,27 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
     // The listing descends; the records ascend by path, so they are walked from the end.
     // Everything from the cursor on has been matched or made.
     TreeRecordList& records = *record->pChildren;
+    const folvane::FolderListing& listing = *record->pEntries;
     auto cursor = records.end();
-    std::vector<std::pair<TreeNode*, bool>> made; // node, new entry; in descending order
+    struct Made
+    {
+        TreeNode* node;
+        bool isNew;
+        bool hidden;
+    };
+    std::vector<Made> made; // in descending order
+    std::vector<TreeNode*> folders;
     bool stopped = false;
-    for (const QFileInfo& entry : *record->pEntries) {
+    for (const folvane::ListedEntry& entry : listing.entries()) {
         if (stopRequested()) {
             stopped = true;
             break;
         }
         if (folvane::isDotOrDotDot(entry.fileName()) ||
-            (entry.isFile() && !m_in.rules.passesSuffixFilter(entry))) {
+            (entry.isFile() && !m_in.rules.passesSuffixFilter(entry.suffix()))) {
             continue;
         }
-        const QString path = entry.filePath();
+        const QString path = listing.filePath(entry);
         for (;;) {
             if (cursor != records.begin()) {
                 TreeRecord* before = std::prev(cursor)->get();
@@ -310,7 +361,7 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
                 if (order == 0) {
                     std::unique_ptr<TreeNode> child = nodeFromRecord(before, node);
                     takeMarks(child.get(), node);
-                    made.emplace_back(child.get(), false);
+                    made.push_back({child.get(), false, entry.isHidden()});
                     node->pChildren->push_front(std::move(child));
                     --cursor;
                     break;
@@ -323,7 +374,7 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
             // A new entry, directly before the cursor.
             bool skip = false;
             const ENUM_NODE_TYPE type =
-                folvane::classifyEntry(entry, folvane::EntryPass::Refresh, m_in.rules, &skip);
+                folvane::entryKind(entry, folvane::EntryPass::Refresh, m_in.rules, &skip);
             Q_ASSERT(!skip); // a refresh keeps every entry
             std::unique_ptr<TreeNode> child = TreeNode::make(node, entry.fileName(), path, type);
             child->bHidden = entry.isHidden();
@@ -332,8 +383,11 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
             if (!node->bPartial) {
                 child->setMarks(node->bChecked, false);
             }
+            if (type == NODE_DIR) {
+                folders.push_back(child.get());
+            }
             cursor = records.insert(cursor, std::move(childRecord));
-            made.emplace_back(child.get(), true);
+            made.push_back({child.get(), true, child->bHidden});
             node->pChildren->push_front(std::move(child));
             break;
         }
@@ -341,11 +395,12 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* 
     if (!stopped) {
         records.erase(records.begin(), cursor); // their entries have vanished
     }
+    testFolders(folders);
 
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
-        TreeNode* child = it->first;
-        if (!it->second) {
-            placeRefreshedChild(child, rows);
+        TreeNode* child = it->node;
+        if (!it->isNew) {
+            placeRefreshedChild(child, it->hidden, rows);
         } else if (m_in.rules.shows(child->bHidden)) {
             rows->push_back(child);
         }

@@ -1,10 +1,10 @@
 #pragma once
-// One load of one folder, on data of its own: the folder's first listing, or
-// the refresh of a listed folder from its records. A job is made on the GUI
+// One load of one folder, on data of its own: the folder's first listing, the
+// refresh of a listed folder from its records, or the emptiness tests of the
+// shown folders again after the rule for hidden entries changed. A job is made on the GUI
 // thread from the live folder node, runs on whichever thread it is given to,
 // and is spliced back into the live tree on the GUI thread. While it runs it
 // shares nothing with the live tree but its stop flag.
-#include <QFileInfoList>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -32,6 +32,9 @@ public:
     // live node; a refresh also drops the live node's children and their rows
     // must be gone already. GUI thread.
     CFolderLoadJob(TreeNode* live, Inputs inputs);
+    // Tests the kinds of these folders again; the job keeps the paths, no node.
+    // The caller applies types() to the folders on the GUI thread.
+    CFolderLoadJob(TreeNode* live, std::vector<QString> folderPaths, Inputs inputs);
     CFolderLoadJob(const CFolderLoadJob&) = delete;
     CFolderLoadJob& operator=(const CFolderLoadJob&) = delete;
 
@@ -44,10 +47,13 @@ public:
     void spliceInto(TreeNode* live, RootLists* roots);
 
     TreeNode* target() const { return m_pTarget; }
-    const QString& folderName() const { return m_node.strName; }
+    const QString& folderName() const { return m_pNode->strName; }
     bool isRefresh() const { return m_bRefresh; }
+    bool isRetype() const { return m_bRetype; }
+    // The kinds of a retyping job, in the order of its paths; complete after an unstopped run.
+    const std::vector<ENUM_NODE_TYPE>& types() const { return m_types; }
     // The live node's shown subtree is replaced by rows().
-    bool replacesRows() const { return m_bRefresh || m_node.pChildren != nullptr; }
+    bool replacesRows() const { return !m_bRetype && (m_bRefresh || m_pNode->pChildren != nullptr); }
     // The rows of what the load placed, in display order; valid after the splice too.
     const std::vector<TreeNode*>& rows() const { return m_rows; }
 
@@ -59,16 +65,26 @@ private:
     void loadChildren(TreeNode* node);
     void refreshInto(TreeNode* node, std::vector<TreeNode*>* rows);
     void refreshRootInto(TreeNode* root, std::vector<TreeNode*>* rows);
-    void refreshUnchangedInto(TreeNode* node, std::vector<TreeNode*>* rows);
-    void refreshChangedInto(TreeNode* node, std::vector<TreeNode*>* rows);
+    // listing: the record's cached listing, which the folder still holds name for name.
+    void refreshUnchangedInto(TreeNode* node, const folvane::FolderListing& listing,
+                              std::vector<TreeNode*>* rows);
+    // fresh is null when the folder is gone.
+    void refreshChangedInto(TreeNode* node, std::unique_ptr<folvane::FolderListing> fresh,
+                            std::vector<TreeNode*>* rows);
     std::unique_ptr<TreeNode> nodeFromRecord(TreeRecord* record, TreeNode* parent) const;
-    void placeRefreshedChild(TreeNode* child, std::vector<TreeNode*>* rows);
+    // hidden: what the fresh listing says of the child's entry.
+    void placeRefreshedChild(TreeNode* child, bool hidden, std::vector<TreeNode*>* rows);
+    // The emptiness tests of new folder children, side by side; their kinds go to node and record.
+    void testFolders(const std::vector<TreeNode*>& folders) const;
 
     TreeNode* m_pTarget; // the live node; never touched off the GUI thread
     Inputs m_in;
     bool m_bRefresh;
-    bool m_bListed = false; // a first listing that found its folder
-    TreeNode m_node;        // the job's own copy of the folder, without a parent
-    TreeRecord m_record;    // the job's own copy of the folder's record, when it has one
+    bool m_bRetype = false;
+    std::vector<QString> m_folderPaths; // a retyping job's
+    std::vector<ENUM_NODE_TYPE> m_types;
+    bool m_bListed = false;            // a first listing that found its folder
+    std::unique_ptr<TreeNode> m_pNode; // the job's own copy of the folder, without a parent
+    TreeRecord m_record;               // the job's own copy of the folder's record, when it has one
     std::vector<TreeNode*> m_rows;
 };

@@ -11,18 +11,12 @@
 
 namespace {
 
-// More entries in the emptiness listing, or more loaded records, go to the loader thread.
-constexpr int kInlineLimit = 100;
-
 } // namespace
 
 CFolderTreeModel::CFolderTreeModel(std::function<void()> loadFinished) : m_loader(std::move(loadFinished)) {}
 
-CFolderTreeModel::~CFolderTreeModel()
-{
-    // The loader thread ends before the tree it was taken from goes.
-    m_loader.stop();
-}
+// The loader is the last member: its destructor ends the thread before the tree it was taken from goes.
+CFolderTreeModel::~CFolderTreeModel() = default;
 
 void CFolderTreeModel::setModes(int multiSelect, int checkMode)
 {
@@ -106,6 +100,10 @@ bool CFolderTreeModel::finishLoad()
     Q_ASSERT(job != nullptr && job->target() == m_pLoadingNode);
     TreeNode* node = m_pLoadingNode;
     m_pLoadingNode = nullptr;
+    if (job->isRetype()) {
+        applyShownTypes(job->types());
+        return true;
+    }
     splice(job.get());
     setLoaded(node);
     return true;
@@ -116,9 +114,11 @@ void CFolderTreeModel::stopLoad()
     std::unique_ptr<CFolderLoadJob> job = m_loader.stop();
     if (loading()) {
         // What the loader made before the stop stays; the folder is not loaded.
-        if (job) {
+        // Kinds tested only in part are not applied: the dialog is closing.
+        if (job && !job->isRetype()) {
             splice(job.get());
         }
+        m_vecRetyping.clear();
         m_pLoadingNode = nullptr;
     }
 }
@@ -129,13 +129,18 @@ std::unique_ptr<CFolderLoadJob> CFolderTreeModel::makeJob(TreeNode* node)
         // A refresh replaces the node's children: every row that shows them goes first.
         removeSubtreeRows(node);
     }
+    return std::make_unique<CFolderLoadJob>(node, loadInputs());
+}
+
+CFolderLoadJob::Inputs CFolderTreeModel::loadInputs() const
+{
     CFolderLoadJob::Inputs inputs;
     inputs.rules = m_rules;
     inputs.measure = m_measure.detachedCopy();
     inputs.strDesktopName = m_strDesktopName;
     inputs.roots = m_roots;
     inputs.pStop = m_loader.stopFlag();
-    return std::make_unique<CFolderLoadJob>(node, std::move(inputs));
+    return inputs;
 }
 
 void CFolderTreeModel::splice(CFolderLoadJob* job)

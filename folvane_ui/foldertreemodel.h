@@ -3,7 +3,8 @@
 // of visible rows, the listing rules, and what expanding, collapsing, checking
 // and showing hidden items do to them. Folders are listed inline or, when
 // large, by a job on the loader thread that the model splices back in. No
-// widgets: the dialog shows the rows and forwards its clicks here. GUI thread
+// widgets: the dialog shows the rows and forwards its clicks here. The emptiness
+// tests after "Show hidden items" go to the loader thread the same way. GUI thread
 // only; the loader thread never sees the model (folderloader.cpp).
 #include <QFont>
 #include <QString>
@@ -56,6 +57,10 @@ public:
     // A root level built from the folder at path.
     void loadRootFolderAt(const QString& path);
 
+    // More entries in the emptiness listing, loaded records or folder rows to test
+    // than this go to the loader thread.
+    static constexpr int kInlineLimit = 100;
+
     // Expanding and collapsing.
     enum class Expansion
     {
@@ -98,13 +103,18 @@ public:
     // What OK returns: the single selection, or the checked records by the check mode.
     void collectResult(const QString& singlePath, QStringList* out) const;
 
-    // "Show hidden items": the rows again, and the marks and types that depend on them.
-    void showHidden(bool show);
+    // "Show hidden items": the rows again, and the marks and types that depend on
+    // them. More than kInlineLimit folder rows are tested on the loader thread
+    // (Background: finishLoad applies the types); else Done.
+    Expansion showHidden(bool show);
 
 private:
     friend class CFolvaneWidgetProbe; // tests and benchmarks of the view
 
     std::unique_ptr<CFolderLoadJob> makeJob(TreeNode* node);
+    CFolderLoadJob::Inputs loadInputs() const;
+    // The end of "Show hidden items": the tested kinds into the folder rows, then the marks.
+    void applyShownTypes(const std::vector<ENUM_NODE_TYPE>& types);
     // Puts a job's result into the tree: its rows below the node's row, then the
     // root's marks after a refresh.
     void splice(CFolderLoadJob* job);
@@ -125,6 +135,7 @@ private:
     RootLists m_roots;
     int m_nEntryCount = 0;
     int m_nLoadedCount = 0;
-    TreeNode* m_pLoadingNode = nullptr; // the folder the loader thread lists
-    CFolderLoader m_loader;             // last: joined before the tree goes
+    TreeNode* m_pLoadingNode = nullptr;   // the folder the loader thread lists (the root: the rows it tests)
+    std::vector<TreeNode*> m_vecRetyping; // the rows whose kinds "Show hidden items" tests
+    CFolderLoader m_loader;               // last: joined before the tree goes
 };

@@ -84,7 +84,7 @@ void CFolderTreeModel::collectVisibleNodes(TreeNode* node)
     }
 }
 
-void CFolderTreeModel::showHidden(bool show)
+CFolderTreeModel::Expansion CFolderTreeModel::showHidden(bool show)
 {
     Q_ASSERT(!loading() && m_pRootNode);
     m_rules.bShowHidden = show;
@@ -99,8 +99,8 @@ void CFolderTreeModel::showHidden(bool show)
             collectVisibleNodes(child.get());
         }
     }
-    // Every folder row is tested again under the new rule; the tests run side by side.
-    std::vector<TreeNode*> folders;
+    // Every folder row is tested again under the new rule; a network drive keeps its kind.
+    Q_ASSERT(m_vecRetyping.empty());
     std::vector<QString> paths;
     for (std::size_t i = 1; i < m_vecVisibleNodes.size(); ++i) {
         TreeNode* node = m_vecVisibleNodes[i];
@@ -110,22 +110,44 @@ void CFolderTreeModel::showHidden(bool show)
         if (node->eType == NODE_FILE) {
             continue;
         }
-        folders.push_back(node);
-        if (node->eType != NODE_NET_DRIVE) {
-            paths.push_back(node->strPath);
+        if (node->eType == NODE_NET_DRIVE) {
+            if (node->pRecord != nullptr) {
+                node->pRecord->eType = node->eType;
+            }
+            continue;
         }
+        m_vecRetyping.push_back(node);
+        paths.push_back(node->strPath);
     }
-    const std::vector<ENUM_NODE_TYPE> types = folvane::folderTypes(paths, m_rules);
-    std::size_t tested = 0;
-    for (TreeNode* node : folders) {
-        if (node->eType != NODE_NET_DRIVE) {
-            node->eType = types[tested++];
-        }
+    if (static_cast<int>(paths.size()) <= kInlineLimit) {
+        applyShownTypes(folvane::folderTypes(paths, m_rules));
+        return Expansion::Done;
+    }
+    // The tests go to the loader thread; the tree stays as it is until they are applied.
+    m_pLoadingNode = root;
+    std::unique_ptr<CFolderLoadJob> unstarted =
+        m_loader.start(std::make_unique<CFolderLoadJob>(root, std::move(paths), loadInputs()));
+    if (unstarted) {
+        m_pLoadingNode = nullptr;
+        unstarted->run();
+        applyShownTypes(unstarted->types());
+        return Expansion::Done;
+    }
+    return Expansion::Background;
+}
+
+void CFolderTreeModel::applyShownTypes(const std::vector<ENUM_NODE_TYPE>& types)
+{
+    Q_ASSERT(types.size() == m_vecRetyping.size());
+    for (std::size_t i = 0; i < m_vecRetyping.size(); ++i) {
+        TreeNode* node = m_vecRetyping[i];
+        node->eType = types[i];
         if (node->pRecord != nullptr) {
             node->pRecord->eType = node->eType;
         }
     }
-    Q_ASSERT(tested == types.size());
+    m_vecRetyping.clear();
+    TreeNode* root = m_pRootNode.get();
     const CCheckMarks rules = marks();
     rules.updateSubtreeState(root);
     switch (rules.getChildrenState(root)) {

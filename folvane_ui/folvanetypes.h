@@ -11,3 +11,9 @@ enum ENUM_NODE_TYPE : std::int32_t
     NODE_NET_DRIVE = 3, // mapped network drive on the root level; folder-like, not expandable
     NODE_UNSET = 4      // not decided yet
 };
+
+// A folder of any kind: what a folders-only check mode marks, and what a refresh tests again.
+inline bool isFolderLike(ENUM_NODE_TYPE type)
+{
+    return type == NODE_DIR || type == NODE_EMPTY_DIR || type == NODE_NET_DRIVE;
+}

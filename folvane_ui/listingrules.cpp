@@ -50,16 +50,20 @@ bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, i
     return !listable;
 }
 
-std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules)
+std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules,
+                                        const std::atomic<bool>* stop)
 {
     // Each test is a folder listing of its own and the time is the system's: a long
     // list is split over a few threads. They read only the paths and the rules and
     // write only their own slots; the caller waits for all of them.
     constexpr std::size_t kPathsPerThread = 256;
     constexpr std::size_t kMaxThreads = 8;
-    std::vector<ENUM_NODE_TYPE> types(paths.size(), NODE_DIR);
+    std::vector<ENUM_NODE_TYPE> types(paths.size(), NODE_UNSET);
     const auto testRange = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+                return;
+            }
             types[i] = folderType(paths[i], rules);
         }
     };
@@ -90,14 +94,14 @@ std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const
 
 namespace {
 
-template <class Entry, class PathOf>
-ENUM_NODE_TYPE classify(const Entry& entry, const PathOf& pathOf, EntryPass pass, const ListingRules& rules,
-                        bool* skip)
+// The kind without the emptiness test: a folder comes back NODE_DIR.
+template <class Entry>
+ENUM_NODE_TYPE kindOf(const Entry& entry, EntryPass pass, const ListingRules& rules, bool* skip)
 {
     *skip = false;
     if (pass == EntryPass::FirstListing) {
         if (entry.isDir() && entry.isExecutable()) {
-            return folderType(pathOf(), rules);
+            return NODE_DIR;
         }
         if (entry.isFile() && entry.isReadable() && rules.passesSuffixFilter(entry.suffix())) {
             return NODE_FILE;
@@ -106,9 +110,17 @@ ENUM_NODE_TYPE classify(const Entry& entry, const PathOf& pathOf, EntryPass pass
         return NODE_UNSET;
     }
     if (entry.isDir()) {
-        return folderType(pathOf(), rules);
+        return NODE_DIR;
     }
     return entry.isFile() ? NODE_FILE : NODE_UNSET;
+}
+
+template <class Entry, class PathOf>
+ENUM_NODE_TYPE classify(const Entry& entry, const PathOf& pathOf, EntryPass pass, const ListingRules& rules,
+                        bool* skip)
+{
+    const ENUM_NODE_TYPE kind = kindOf(entry, pass, rules, skip);
+    return kind == NODE_DIR ? folderType(pathOf(), rules) : kind;
 }
 
 } // namespace
@@ -117,6 +129,11 @@ ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const Listi
 {
     return classify(
         entry, [&entry] { return entry.filePath(); }, pass, rules, skip);
+}
+
+ENUM_NODE_TYPE entryKind(const ListedEntry& entry, EntryPass pass, const ListingRules& rules, bool* skip)
+{
+    return kindOf(entry, pass, rules, skip);
 }
 
 ENUM_NODE_TYPE classifyEntry(const ListedEntry& entry, const QString& path, EntryPass pass,

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <vector>
 
 #include "folvane_ui/folderlisting.h"
@@ -58,7 +59,9 @@ inline ENUM_NODE_TYPE folderType(const QString& path, const ListingRules& rules)
 }
 
 // The kinds of many folders, in order: folderType of each, tested side by side.
-std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules);
+// Once stop is set, the folders not tested yet are left NODE_UNSET.
+std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules,
+                                        const std::atomic<bool>* stop = nullptr);
 
 enum class EntryPass
 {
@@ -70,6 +73,9 @@ enum class EntryPass
 // *skip set when the first listing leaves it out. A refresh keeps an entry that
 // has become unreadable, as its record may hold marks.
 ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip);
+// The kind of a FolderListing's entry before its emptiness test: a folder comes
+// back NODE_DIR, for the caller to test with folderType or, for many, folderTypes.
+ENUM_NODE_TYPE entryKind(const ListedEntry& entry, EntryPass pass, const ListingRules& rules, bool* skip);
 // The same for an entry of a FolderListing, whose path is given beside it.
 ENUM_NODE_TYPE classifyEntry(const ListedEntry& entry, const QString& path, EntryPass pass,
                              const ListingRules& rules, bool* skip);

@@ -38,9 +38,10 @@ case "$SCENARIO" in
     : > "$TMP/data/f2/x.txt"; : > "$TMP/data/f2/y.txt"; : > "$TMP/data/f2/z.txt"
     ;;
   large-folder)
-    # 5,000 sub-folders, each with a file, so that every one needs its own listing.
+    # 100,000 sub-folders, each with a file, so that every one needs its own listing:
+    # enough to be still loading when the close button is clicked right after.
     mkdir -p "$TMP/data/big"
-    (cd "$TMP/data/big" && seq -f 'sub%05g' 1 5000 | xargs mkdir && seq -f 'sub%05g/a.txt' 1 5000 | xargs touch)
+    (cd "$TMP/data/big" && seq -f 'sub%06g' 1 100000 | xargs mkdir && seq -f 'sub%06g/a.txt' 1 100000 | xargs touch)
     ;;
   hidden)
     mkdir -p "$TMP/data/.secret"
@@ -117,7 +118,7 @@ case "$SCENARIO" in
     check 3 3
     shot checked
     click "$WID" $OK_X $OK_Y
-    expect_printed "$TMP/data/big/sub00001"
+    expect_printed "$TMP/data/big/sub000001"
     ;;
   hidden)
     expand 1 1 # Data: 2 v.txt (.secret is hidden)

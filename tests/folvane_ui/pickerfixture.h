@@ -8,7 +8,7 @@
 //   expand  d        collapse d     a click on the row's expander (waits for a background load)
 //   check   d/a.txt  uncheck d      a click on the row's check box
 //   select  d/a.txt                 a click on the row's name (single selection)
-//   hidden  on|off                  the "Show hidden items" check box
+//   hidden  on|off                  the "Show hidden items" check box (waits for background tests)
 //   touch P  mkdir P  rm P          changes on disk (rm removes a whole folder)
 //   marks   d:p d/a.txt:x d/b:-     - unchecked, x checked, p partial, X checked and partial;
 //                                   the node when it exists (and its record must agree), else the record
@@ -278,6 +278,7 @@ private:
             }
         } else if (verb == QLatin1String("hidden")) {
             m_probe.showHidden(args.value(0) == QLatin1String("on"));
+            ASSERT_TRUE(m_probe.waitLoaded()) << "the background tests did not end";
         } else if (verb == QLatin1String("touch")) {
             for (const QString& a : args) {
                 m_fixture.touch(a);

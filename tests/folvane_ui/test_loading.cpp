@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -398,7 +399,7 @@ TEST_F(LoadingTest, ListingsThatHoldNothingAndNothingListable)
     EXPECT_TRUE(unlisted->pChildren->empty());
     ASSERT_TRUE(unlisted->pRecord->pChildren);
     EXPECT_TRUE(unlisted->pRecord->pChildren->empty());
-    EXPECT_EQ(unlisted->pRecord->pEntries->size(), 3);
+    EXPECT_EQ(unlisted->pRecord->pEntries->entries().size(), 3u);
 }
 
 TEST_F(LoadingTest, CollapsingRemovesTheSubtreeRowsAndKeepsTheRecords)
@@ -520,7 +521,7 @@ TEST_F(LoadingTest, AStopRequestEndsAListing)
     probe().loadChildren(d);
     ASSERT_TRUE(d->pChildren);
     EXPECT_TRUE(d->pChildren->empty());
-    EXPECT_EQ(d->pRecord->pEntries->size(), 7);
+    EXPECT_EQ(d->pRecord->pEntries->entries().size(), 7u);
 }
 
 TEST_F(LoadingTest, TheHostStopsABackgroundLoad)
@@ -556,6 +557,79 @@ TEST_F(LoadingTest, TheHostStopsABackgroundLoad)
     EXPECT_FALSE(guard.isNull());
 }
 
+// "Show hidden items" tests every shown folder row again: up to 100 inline, more
+// on the loader thread under the loading state, and the tree waits for the answers.
+TEST_F(LoadingTest, ShowingHiddenItemsTestsManyFolderRowsOnTheLoaderThread)
+{
+    // Data, the folder and the Desktop (a hidden row while its folder is missing) are
+    // folder rows too: 97 sub-folders make 100 tests, 98 make 101.
+    for (const int n : {97, 98}) {
+        SCOPED_TRACE(n);
+        const QString folder = QStringLiteral("d%1").arg(n);
+        QDir(fixture.dataPath(QStringLiteral("d%1").arg(n - 1))).removeRecursively();
+        // Each sub-folder holds only a hidden folder: empty until hidden items are shown.
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(QDir().mkpath(
+                fixture.dataPath(QStringLiteral("%1/s%2/.h").arg(folder).arg(i, 3, 10, QLatin1Char('0')))));
+        }
+        open();
+        run("expand .\nexpand " + folder);
+        const QString first = folder + QStringLiteral("/s000");
+        const QString last = folder + QStringLiteral("/s%1").arg(n - 1, 3, 10, QLatin1Char('0'));
+        run("type " + first + ":empty " + last + ":empty");
+        TreeNode* sub = script->node(first);
+        const std::size_t rows = probe().rows().size();
+
+        probe().showHidden(true);
+        EXPECT_TRUE(probe().showHiddenFlag());
+        const bool background = n == 98;
+        EXPECT_EQ(probe().loading(), background);
+        if (background) {
+            EXPECT_EQ(probe().loadingNode(), probe().root());
+            EXPECT_TRUE(allControlsDisabled());
+            EXPECT_EQ(loadingItems(), 1);
+            EXPECT_EQ(sub->eType, NODE_EMPTY_DIR); // nothing applied before the tests are in
+            // Clicks that reach the dialog meanwhile change nothing.
+            probe().setItemState(true, 1);
+            EXPECT_FALSE(script->node(QStringLiteral("."))->bChecked);
+            ASSERT_TRUE(probe().waitLoaded());
+        }
+        EXPECT_FALSE(probe().loading());
+        EXPECT_EQ(loadingItems(), 0);
+        EXPECT_TRUE(allControlsEnabled());
+        run("type " + first + ":dir " + last + ":dir " + folder + ":dir");
+        EXPECT_EQ(probe().rows().size(), rows);
+        EXPECT_EQ(probe().contentHeight(), static_cast<int>(rows) * 22);
+
+        run("hidden off\ntype " + first + ":empty " + last + ":empty");
+        EXPECT_FALSE(probe().showHiddenFlag());
+        EXPECT_TRUE(allControlsEnabled());
+    }
+}
+
+// The host ends the dialog while the loader thread tests the rows: nothing is applied.
+TEST_F(LoadingTest, TheHostStopsTheTestsOfShowHiddenItems)
+{
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(
+            QDir().mkpath(fixture.dataPath(QStringLiteral("d/s%1/.h").arg(i, 3, 10, QLatin1Char('0')))));
+    }
+    open();
+    run("expand .\nexpand d");
+    TreeNode* sub = script->node(QStringLiteral("d/s000"));
+    probe().showHidden(true);
+    ASSERT_TRUE(probe().loading());
+    dialog->closeFromHost(); // returns once the loader thread has ended
+    EXPECT_FALSE(probe().loading());
+    EXPECT_EQ(probe().loadThread(), nullptr);
+    EXPECT_EQ(loadingItems(), 0);
+    EXPECT_TRUE(allControlsEnabled());
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(sub->eType, NODE_EMPTY_DIR);
+}
+
 TEST_F(LoadingTest, DestroyingADialogWhileItLoads)
 {
     folders(QStringLiteral("big"), 2000);
@@ -587,6 +661,111 @@ TEST_F(LoadingTest, DestroyingADialogWhileItLoads)
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+}
+
+// The rows a folder gets, worked out the way QDir and QFileInfo answer: its
+// listing in descending names, what is listable, and each folder's emptiness.
+struct ReferenceRow
+{
+    QString name;
+    ENUM_NODE_TYPE type;
+    bool hidden;
+};
+
+bool referenceIsEmpty(const QString& path, bool showHidden)
+{
+    if (QFileInfo(path).isSymLink() || !QDir(path).exists()) {
+        return true;
+    }
+    QDir::Filters filters = QDir::Dirs | QDir::Files;
+    if (showHidden) {
+        filters |= QDir::Hidden;
+    }
+    for (const QFileInfo& entry : QDir(path).entryInfoList(filters)) {
+        if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String("..")) {
+            continue;
+        }
+        if ((entry.isDir() && entry.isExecutable()) || (entry.isFile() && entry.isReadable())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<ReferenceRow> referenceRows(const QString& path, bool showHidden)
+{
+    QDir dir(path);
+    dir.setSorting(QDir::Name | QDir::Reversed);
+    std::vector<ReferenceRow> rows;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden, QDir::NoSort)) {
+        if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String("..") ||
+            (entry.isHidden() && !showHidden)) {
+            continue;
+        }
+        if (entry.isDir() && entry.isExecutable()) {
+            rows.push_back({entry.fileName(),
+                            referenceIsEmpty(entry.filePath(), showHidden) ? NODE_EMPTY_DIR : NODE_DIR,
+                            entry.isHidden()});
+        } else if (entry.isFile() && entry.isReadable()) {
+            rows.push_back({entry.fileName(), NODE_FILE, entry.isHidden()});
+        }
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+// Every kind of entry, listed first, after a refresh of the unchanged folder, and
+// after one that changed: the same rows, kinds and hidden flags as QDir and QFileInfo give.
+TEST_F(LoadingTest, RowsAreThoseThatQDirAndQFileInfoGive)
+{
+    fixture.makeTree({"d/", "d/file.txt", "d/Upper.txt", "d/folder/", "d/folder/x.txt", "d/empty/",
+                      "d/.hidden.txt", "d/.hiddendir/", "d/.hiddendir/x", "d/onlyhidden/", "d/onlyhidden/.x",
+                      "d/with space.txt", "d/new\nline.txt", "d/ünïcödé/", "d/ünïcödé/ß.txt", "d/deep/",
+                      "d/deep/sub/"});
+    const QByteArray d = QFile::encodeName(fixture.dataPath(QStringLiteral("d")));
+    ASSERT_EQ(::symlink("file.txt", (d + "/link-to-file").constData()), 0);
+    ASSERT_EQ(::symlink("folder", (d + "/link-to-folder").constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", (d + "/link-dangling").constData()), 0);
+    ASSERT_EQ(::symlink("loop-b", (d + "/loop-a").constData()), 0);
+    ASSERT_EQ(::symlink("loop-a", (d + "/loop-b").constData()), 0);
+    ASSERT_EQ(::mkfifo((d + "/fifo").constData(), 0644), 0);
+    open();
+    run("expand .");
+    const QString folder = fixture.dataPath(QStringLiteral("d"));
+    const auto compare = [&](const char* when, bool showHidden) {
+        SCOPED_TRACE(when);
+        const std::vector<ReferenceRow> want = referenceRows(folder, showHidden);
+        const int at = probe().rowOf(folder);
+        ASSERT_GE(at, 0);
+        std::vector<ReferenceRow> got;
+        for (std::size_t i = static_cast<std::size_t>(at) + 1; i < probe().rows().size(); ++i) {
+            const TreeNode* row = probe().rows()[i];
+            if (row->nDepth <= probe().rows()[static_cast<std::size_t>(at)]->nDepth) {
+                break;
+            }
+            got.push_back({row->strName, row->eType, row->bHidden});
+            EXPECT_EQ(row->strPath, folder + QLatin1Char('/') + row->strName);
+        }
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].name, want[i].name) << i;
+            EXPECT_EQ(got[i].type, want[i].type) << want[i].name.toStdString();
+            EXPECT_EQ(got[i].hidden, want[i].hidden) << want[i].name.toStdString();
+        }
+    };
+    run("expand d");
+    compare("first listing", false);
+    // An unchanged folder tests its sub-folders again; a changed one keeps their kinds.
+    fixture.touch(QStringLiteral("d/empty/now-full.txt"));
+    run("collapse d\nexpand d");
+    compare("unchanged refresh", false);
+    fixture.touch(QStringLiteral("d/added.txt"));
+    run("collapse d\nexpand d");
+    compare("changed refresh", false);
+    run("hidden on");
+    compare("hidden items shown", true);
+    run("collapse d\nexpand d");
+    compare("refresh with hidden items shown", true);
 }
 
 // A loader reports to the dialog that started it, and a later dialog clears no stop request.

@@ -54,8 +54,7 @@ TEST(TreeRecords, CollapsingFreesChildNodesAndKeepsRecords)
     folder.pChildren.reset();
     ASSERT_EQ(folder.pRecord->pChildren->size(), 3u);
     EXPECT_TRUE((*std::next(folder.pRecord->pChildren->begin()))->bChecked);
-    folder.pRecord->pEntries = std::make_unique<QFileInfoList>();
-    folder.pRecord->pEntries->append(QFileInfo(QStringLiteral("/f/0")));
+    folder.pRecord->pEntries = std::make_unique<folvane::FolderListing>();
     folder.pRecord->pChildren.reset();
     folder.pRecord->pEntries.reset();
     EXPECT_FALSE(folder.pRecord->pChildren);
