@@ -1,5 +1,6 @@
 #pragma once
 // A temporary folder per benchmark program, and the log writer pointed into it.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -8,15 +9,28 @@
 
 namespace bench_support {
 
-// Made once per process; pattern ends in XXXXXX.
+// Made once per process; pattern ends in XXXXXX. Removed with what it holds when the
+// process ends, so repeated runs leave no logs of hundreds of megabytes behind.
 inline std::string BenchFolder(const char* pattern)
 {
-    static const std::string folder = [pattern] {
+    struct Folder
+    {
+        std::string path;
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder = [pattern] {
         std::string name(pattern);
-        const char* made = ::mkdtemp(name.data());
-        return std::string(made ? made : "/tmp");
+        if (::mkdtemp(name.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        return Folder{name};
     }();
-    return folder;
+    return folder.path;
 }
 
 // Points the synchronous writer at <folder>/bench.out, once.

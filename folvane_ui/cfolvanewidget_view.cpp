@@ -26,10 +26,7 @@ bool CFolvaneWidget::rowsOverflow() const
 
 void CFolvaneWidget::updateHScrollbar()
 {
-    int widest = kRowWidth;
-    for (const TreeNode* node : m_pModel->rows()) {
-        widest = std::max(widest, node->nRowWidth);
-    }
+    const int widest = m_pModel->getMaxRowWidth();
     m_nMaxRowWidth = widest;
     if (widest == kRowWidth) {
         if (m_pHScrollbar != nullptr) {

@@ -275,6 +275,17 @@ TEST_F(RootLevelTest, DesktopRowOnlyWhileItsFolderExists)
         EXPECT_EQ(probe.visibleNodes().size(), 2u + static_cast<unsigned>(c.rows));
         EXPECT_EQ(probe.rootPaths().contains(desktop()), c.rows == 1);
         EXPECT_EQ(probe.rootNames().contains(desktopName()), c.rows == 1);
+        // Showing hidden items lists the root level again: still no Desktop row without its folder.
+        CFolvaneTreeProbe tree(dialog);
+        for (const bool show : {true, false}) {
+            tree.showHidden(show);
+            tree.waitLoaded();
+            int shown = 0;
+            for (const TreeNode* node : probe.visibleNodes()) {
+                shown += node->strPath == desktop() || node->strName == desktopName() ? 1 : 0;
+            }
+            EXPECT_EQ(shown, c.rows) << "hidden items shown: " << show;
+        }
         // Nothing changed on disk: the root level reads the same.
         EXPECT_TRUE(probe.rebuildRootLists());
         if (!c.folder) {

@@ -25,6 +25,7 @@
 #include "foundation/namedpipe.h"
 #include "pipe_dir.h"
 #include "platform/localpipe.h"
+#include "support/thrown.h"
 
 using testing_support::PipeDir;
 using testing_support::ScopedEnv;
@@ -54,22 +55,14 @@ void PrintTo(const Failure& f, std::ostream* os)
 
 template <typename F> Failure SystemFailure(F&& operation)
 {
-    try {
-        operation();
-    } catch (ZT::SystemException& e) {
-        return {e.GetErrMsg(), e.GetErrNum()};
-    }
-    return {L"(nothing thrown)", 0};
+    const testing_support::ThrownError e =
+        testing_support::ErrorOf<ZT::SystemException>(std::forward<F>(operation));
+    return {e.message, e.number};
 }
 
 template <typename F> std::wstring ErrorText(F&& operation)
 {
-    try {
-        operation();
-    } catch (ZT::Error& e) {
-        return e.GetErrMsg();
-    }
-    return L"(nothing thrown)";
+    return testing_support::ErrorOf<ZT::Error>(std::forward<F>(operation)).message;
 }
 
 const wchar_t kReadFails[] = L"LOCALSOCKET::NamedPipe::Read(void*, std::size_t)#ReadFile fails.";
