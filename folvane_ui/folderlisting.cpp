@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTextCodec>
 #include <algorithm>
+#include <cstring>
 
 #include "folvane_ui/folvanelisting.h"
 #include "platform/folderreader.h"
@@ -88,10 +89,30 @@ bool listsBefore(const QString& a, const QString& b)
     return b < a;
 }
 
+// What decides whether and under which name the listing keeps an entry besides
+// its bytes: the kind with links followed, and whether it is a link. Free where
+// the directory entry records the kind; a link or an unrecorded kind costs the
+// stat that the filter would make anyway.
+unsigned rawKind(platform::FolderReader* reader)
+{
+    return static_cast<unsigned>(reader->kind()) * 2u + (reader->isSymLink() ? 1u : 0u);
+}
+
+// Starts a digest of one read: what the listing applies to the raw entries.
+RawReadDigest startDigest(int showFiles)
+{
+    RawReadDigest digest;
+    digest.addSetting(static_cast<std::uint64_t>(listingFilters(showFiles)));
+    digest.addSetting(static_cast<std::uint64_t>(QTextCodec::codecForLocale()->mibEnum()));
+    return digest;
+}
+
 // Hands take() every entry that the listing of the folder holds, with its name, in
-// the system's order. False when there is no such folder; the empty path names a
-// folder for QDir, but one in which nothing is listed.
-template <class Take> bool walkFolder(const QString& path, int showFiles, const Take& take)
+// the system's order, and digests every raw entry into digest when one is given.
+// False when there is no such folder; the empty path names a folder for QDir, but
+// one in which nothing is listed.
+template <class Take>
+bool walkFolder(const QString& path, int showFiles, RawReadDigest* digest, const Take& take)
 {
     if (path.isEmpty()) {
         return true;
@@ -103,6 +124,9 @@ template <class Take> bool walkFolder(const QString& path, int showFiles, const 
     const QDir::Filters filters = listingFilters(showFiles);
     QString name;
     while (reader.next()) {
+        if (digest != nullptr) {
+            digest->addEntry(reader.name(), reader.nameLength(), rawKind(&reader));
+        }
         if (FolderListing::decodeAndFilter(&reader, filters, &name)) {
             take(&reader, name);
         }
@@ -110,7 +134,47 @@ template <class Take> bool walkFolder(const QString& path, int showFiles, const 
     return true;
 }
 
+std::uint64_t rotl(std::uint64_t x, int r)
+{
+    return (x << r) | (x >> (64 - r));
+}
+
 } // namespace
+
+void RawReadDigest::addWord(std::uint64_t word)
+{
+    // The mixing steps of MurmurHash3's 128-bit body, one word into both lanes.
+    std::uint64_t k1 = word * 0x87C37B91114253D5ull;
+    k1 = rotl(k1, 31) * 0x4CF5AD432745937Full;
+    m_a = (rotl(m_a ^ k1, 27) + m_b) * 5 + 0x52DCE729;
+    std::uint64_t k2 = word * 0x4CF5AD432745937Full;
+    k2 = rotl(k2, 33) * 0x87C37B91114253D5ull;
+    m_b = (rotl(m_b ^ k2, 31) + m_a) * 5 + 0x38495AB5;
+}
+
+void RawReadDigest::addSetting(std::uint64_t value)
+{
+    addWord(value);
+}
+
+void RawReadDigest::addEntry(const char* name, std::size_t length, unsigned kind)
+{
+    ++m_count;
+    m_bytes += length;
+    // The length first, so that the zero padding of the last word is no character.
+    addWord((static_cast<std::uint64_t>(length) << 8) | kind);
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name + at, 8);
+        addWord(word);
+    }
+    if (at < length) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name + at, length - at);
+        addWord(word);
+    }
+}
 
 std::string nativeFolderPath(const QString& path)
 {
@@ -122,8 +186,9 @@ bool FolderListing::read(const QString& path, int showFiles)
     m_entries.clear();
     const QString folder = QDir(path).path();
     m_prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    m_rawRead = startDigest(showFiles);
     const bool found =
-        walkFolder(path, showFiles, [this](platform::FolderReader* reader, const QString& name) {
+        walkFolder(path, showFiles, &m_rawRead, [this](platform::FolderReader* reader, const QString& name) {
             m_entries.push_back(ListedEntry::fromReader(reader, name));
         });
     if (!found) {
@@ -139,10 +204,27 @@ bool FolderListing::read(const QString& path, int showFiles)
 bool FolderListing::readNames(const QString& path, int showFiles, std::vector<QString>* names)
 {
     names->clear();
-    const bool found = walkFolder(
-        path, showFiles, [names](platform::FolderReader*, const QString& name) { names->push_back(name); });
+    const bool found =
+        walkFolder(path, showFiles, nullptr,
+                   [names](platform::FolderReader*, const QString& name) { names->push_back(name); });
     std::sort(names->begin(), names->end(), listsBefore);
     return found;
+}
+
+bool FolderListing::matchesRawRead(const QString& path, int showFiles) const
+{
+    if (path.isEmpty()) {
+        return m_entries.empty() && m_rawRead == startDigest(showFiles);
+    }
+    platform::FolderReader reader(nativeFolderPath(path));
+    if (reader.state() == platform::FolderOpen::Missing) {
+        return false;
+    }
+    RawReadDigest fresh = startDigest(showFiles);
+    while (reader.next()) {
+        fresh.addEntry(reader.name(), reader.nameLength(), rawKind(&reader));
+    }
+    return fresh == m_rawRead;
 }
 
 bool FolderListing::holdsNothing() const

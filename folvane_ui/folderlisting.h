@@ -60,6 +60,34 @@ private:
 // The bytes that open a folder named as QDir names it (an empty path is the current folder).
 std::string nativeFolderPath(const QString& path);
 
+// A digest of one read of a folder before anything is decoded, filtered or
+// sorted: every entry's raw name and kind in the system's order, with the
+// filter and the codec that the listing applies. Two reads of one folder with
+// equal digests list the same names; a digest that differs says nothing (the
+// system may merely give the same entries in another order).
+class RawReadDigest
+{
+public:
+    void addSetting(std::uint64_t value);
+    // One entry; kind is the reader's answers on it as one number.
+    void addEntry(const char* name, std::size_t length, unsigned kind);
+
+    bool operator==(const RawReadDigest& other) const
+    {
+        return m_count == other.m_count && m_bytes == other.m_bytes && m_a == other.m_a && m_b == other.m_b;
+    }
+    bool operator!=(const RawReadDigest& other) const { return !(*this == other); }
+
+private:
+    void addWord(std::uint64_t word);
+
+    std::uint64_t m_count = 0;
+    std::uint64_t m_bytes = 0;
+    // Two independent lanes: 128 bits, so that a chance collision is out of reach.
+    std::uint64_t m_a = 0x9E3779B97F4A7C15ull;
+    std::uint64_t m_b = 0xC2B2AE3D27D4EB4Full;
+};
+
 class FolderListing
 {
 public:
@@ -71,6 +99,12 @@ public:
     // The names alone of read(path, showFiles), in its order: no entry is checked
     // further than QDir's filter needs. False, and no names, when there is no such folder.
     static bool readNames(const QString& path, int showFiles, std::vector<QString>* names);
+
+    // Whether a fresh read of the folder gives exactly the raw sequence that
+    // made this listing, so that it still lists the same names: one pass over
+    // the folder, nothing decoded or sorted. False says only that the cheap
+    // answer is not at hand (another order, another count, no such folder).
+    bool matchesRawRead(const QString& path, int showFiles) const;
 
     // Descending names as QDir::Name | QDir::Reversed sorts them (QString order,
     // case-sensitive), "." and ".." among them.
@@ -95,6 +129,7 @@ public:
 private:
     QString m_prefix; // the folder's path and a separator
     std::vector<ListedEntry> m_entries;
+    RawReadDigest m_rawRead; // of the read that made m_entries
 };
 
 } // namespace folvane

@@ -225,7 +225,11 @@ bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
     if (record == nullptr || !record->pEntries) {
         return false;
     }
-    // Both name the same folder, so equal names are equal paths.
+    // The same raw entries in the same order are the same names; anything else
+    // is settled name by name. Both name the same folder, so equal names are equal paths.
+    if (record->pEntries->matchesRawRead(node->strPath, showFiles)) {
+        return true;
+    }
     std::vector<QString> names;
     return folvane::FolderListing::readNames(node->strPath, showFiles, &names) &&
            holdsNames(*record->pEntries, names);

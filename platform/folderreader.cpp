@@ -56,7 +56,9 @@ bool FolderReader::next()
     }
     if (m_offset >= m_bufferEnd) {
         if (!m_buffer) {
-            m_buffer = std::make_unique<char[]>(kBufferBytes);
+            // Not zeroed: the system writes what is read, and an emptiness test of each of
+            // many folders would otherwise clear the whole buffer for a few bytes.
+            m_buffer.reset(new char[kBufferBytes]);
         }
         ssize_t got;
         do {

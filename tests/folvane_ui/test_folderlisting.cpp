@@ -515,3 +515,132 @@ TEST(FolderListingTest, AnswersAsQFileInfoUnderOtherLocaleCodecs)
     }
     QTextCodec::setCodecForLocale(before);
 }
+
+namespace {
+
+QStringList namesOf(const folvane::FolderListing& listing)
+{
+    QStringList names;
+    for (const folvane::ListedEntry& entry : listing.entries()) {
+        names.append(entry.fileName());
+    }
+    return names;
+}
+
+QStringList freshNames(const QString& path, int showFiles)
+{
+    std::vector<QString> names;
+    EXPECT_TRUE(folvane::FolderListing::readNames(path, showFiles, &names));
+    return QStringList(names.begin(), names.end());
+}
+
+} // namespace
+
+// The digest of a raw read tells entries apart by bytes, kind, place and order.
+TEST(RawReadDigestTest, SeesEveryByteKindAndTheOrder)
+{
+    using Entry = std::pair<const char*, unsigned>;
+    const auto digest = [](std::initializer_list<Entry> entries) {
+        folvane::RawReadDigest d;
+        d.addSetting(3);
+        for (const Entry& e : entries) {
+            d.addEntry(e.first, std::strlen(e.first), e.second);
+        }
+        return d;
+    };
+    const folvane::RawReadDigest base = digest({{"alpha", 0}, {"beta-long-name.txt", 2}, {"c", 2}});
+    EXPECT_EQ(base, digest({{"alpha", 0}, {"beta-long-name.txt", 2}, {"c", 2}}));
+    EXPECT_NE(base, digest({{"beta-long-name.txt", 2}, {"alpha", 0}, {"c", 2}})); // another order
+    EXPECT_NE(base, digest({{"alphb", 0}, {"beta-long-name.txt", 2}, {"c", 2}})); // one byte
+    EXPECT_NE(base,
+              digest({{"alpha", 0}, {"beta-long-name.txu", 2}, {"c", 2}})); // a byte past the first word
+    EXPECT_NE(base, digest({{"alpha", 2}, {"beta-long-name.txt", 2}, {"c", 2}})); // a kind
+    EXPECT_NE(base, digest({{"alph", 0}, {"abeta-long-name.txt", 2}, {"c", 2}})); // a shifted boundary
+    EXPECT_NE(base, digest({{"alpha", 0}, {"beta-long-name.txt", 2}, {"c", 2}, {"", 2}})); // one more
+    folvane::RawReadDigest otherSetting;
+    otherSetting.addSetting(1);
+    for (const Entry& e : {Entry{"alpha", 0}, Entry{"beta-long-name.txt", 2}, Entry{"c", 2}}) {
+        otherSetting.addEntry(e.first, std::strlen(e.first), e.second);
+    }
+    EXPECT_NE(base, otherSetting);
+}
+
+// A listing answers from one undecoded pass whether a fresh read is the one that
+// made it. Each change here alters the names the listing would give, with the
+// count of raw entries kept, and none may pass for the same read.
+TEST(FolderListingTest, ARawReadMatchesOnlyWhileTheFolderListsTheSameNames)
+{
+    struct Case
+    {
+        const char* what;
+        int showFiles;
+        std::function<void(Fixture&)> make;
+        std::function<void(Fixture&)> change;
+    };
+    const Case cases[] = {
+        {"a name replaced by another of its length", 1, [](Fixture& fx) { fx.file("a.txt"); },
+         [](Fixture& fx) { ASSERT_EQ(::rename(fx.bytes("a.txt"), fx.bytes("b.txt")), 0); }},
+        {"an entry added and another removed", 1,
+         [](Fixture& fx) {
+             fx.file("a.txt");
+             fx.file("b.txt");
+         },
+         [](Fixture& fx) {
+             ASSERT_EQ(::unlink(fx.bytes("a.txt")), 0);
+             fx.file("c.txt");
+         }},
+        {"a file left out among folders becomes a folder", 0, [](Fixture& fx) { fx.file("x"); },
+         [](Fixture& fx) {
+             ASSERT_EQ(::unlink(fx.bytes("x")), 0);
+             fx.folder("x");
+         }},
+        {"a link left out among folders turns to a folder", 0,
+         [](Fixture& fx) {
+             fx.file("target-file");
+             fx.folder("target-dir");
+             fx.link("target-file", "l");
+         },
+         [](Fixture& fx) {
+             ASSERT_EQ(::unlink(fx.bytes("l")), 0);
+             fx.link("target-dir", "l");
+         }},
+        {"a dangling link whose target appears elsewhere, the entry untouched", 1,
+         [](Fixture& fx) { fx.link("../later", "l"); },
+         [](Fixture& fx) { ASSERT_EQ(::mkdir(fx.bytes("../later").constData(), 0755), 0); }},
+        {"a FIFO replaced by a file", 1, [](Fixture& fx) { fx.fifo("p"); },
+         [](Fixture& fx) {
+             ASSERT_EQ(::unlink(fx.bytes("p")), 0);
+             fx.file("p");
+         }},
+        {"a name that does not decode replaced by one that does", 1, [](Fixture& fx) { fx.file("bad\xFF"); },
+         [](Fixture& fx) { ASSERT_EQ(::rename(fx.bytes("bad\xFF"), fx.bytes("badX")), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        ASSERT_TRUE(fx.valid());
+        fx.folder("d");
+        c.make(fx);
+        folvane::FolderListing listing;
+        ASSERT_TRUE(listing.read(fx.top(), c.showFiles));
+        EXPECT_TRUE(listing.matchesRawRead(fx.top(), c.showFiles));
+        EXPECT_FALSE(listing.matchesRawRead(fx.top(), 1 - c.showFiles)); // another filter
+        c.change(fx);
+        EXPECT_NE(freshNames(fx.top(), c.showFiles), namesOf(listing)); // the case is a real change
+        EXPECT_FALSE(listing.matchesRawRead(fx.top(), c.showFiles));
+    }
+
+    Fixture fx;
+    ASSERT_TRUE(fx.valid());
+    fx.file("a.txt");
+    folvane::FolderListing listing;
+    ASSERT_TRUE(listing.read(fx.top(), 1));
+    EXPECT_FALSE(folvane::FolderListing().matchesRawRead(fx.top(), 1)); // never read
+    ASSERT_EQ(::unlink(fx.bytes("a.txt")), 0);
+    ASSERT_EQ(::rmdir(fx.root().constData()), 0);
+    EXPECT_FALSE(listing.matchesRawRead(fx.top(), 1)); // the folder is gone
+
+    folvane::FolderListing here;
+    ASSERT_TRUE(here.read(QString(), 1));
+    EXPECT_TRUE(here.matchesRawRead(QString(), 1)); // the empty path lists nothing, as before
+}

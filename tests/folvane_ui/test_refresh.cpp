@@ -476,3 +476,46 @@ TEST(RefreshListing, NothingButDotEntries)
 }
 
 } // namespace
+
+// Expanding an unchanged folder again answers from one raw pass over it and keeps
+// its cached listing; a change that keeps the count of entries is still seen, and
+// entries that come back in another order of the system are still the same names.
+TEST_F(RefreshTest, AnUnchangedFolderIsToldFromItsRawReadAndNoChangeSlipsThrough)
+{
+    fixture.makeTree({"d/", "d/a.txt", "d/b.txt", "d/sub/", "d/x"});
+    dialog = fixture.makeDialog(0, CHECK_ALL); // folders only: the files are left out
+    script = std::make_unique<PickerScript>(fixture, *dialog);
+    script->run("expand .\nexpand d");
+    TreeNode* d = script->node(QStringLiteral("d"));
+    ASSERT_NE(d->pRecord, nullptr);
+    const folvane::FolderListing* cached = d->pRecord->pEntries.get();
+    ASSERT_NE(cached, nullptr);
+    EXPECT_TRUE(cached->matchesRawRead(d->strPath, 0));
+    script->run("collapse d\nexpand d\nrows d d/sub");
+    d = script->node(QStringLiteral("d"));
+    EXPECT_EQ(d->pRecord->pEntries.get(), cached);
+
+    // A file the listing leaves out becomes a folder of the same name.
+    fixture.remove(QStringLiteral("d/x"));
+    fixture.makeTree({"d/x/"});
+    EXPECT_FALSE(probe().isListUnchanged(d));
+    script->run("collapse d\nexpand d\nrows d d/sub d/x");
+
+    // A name replaced by another of its length; then one added and another removed.
+    d = script->node(QStringLiteral("d"));
+    ASSERT_TRUE(
+        QDir().rename(fixture.dataPath(QStringLiteral("d/sub")), fixture.dataPath(QStringLiteral("d/suc"))));
+    EXPECT_FALSE(probe().isListUnchanged(d));
+    script->run("collapse d\nexpand d\nrows d d/suc d/x");
+    d = script->node(QStringLiteral("d"));
+    fixture.remove(QStringLiteral("d/x"));
+    fixture.makeTree({"d/y/"});
+    EXPECT_FALSE(probe().isListUnchanged(d));
+    script->run("collapse d\nexpand d\nrows d d/suc d/y");
+
+    // The same names made again, which may change the system's order: still unchanged.
+    d = script->node(QStringLiteral("d"));
+    fixture.remove(QStringLiteral("d/suc"));
+    fixture.makeTree({"d/suc/"});
+    EXPECT_TRUE(probe().isListUnchanged(d));
+}
