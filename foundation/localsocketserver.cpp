@@ -23,6 +23,8 @@ namespace {
 constexpr int kDefaultWaitTimeout = 100;
 // After a failed accept the listener pauses this long before it goes on.
 constexpr auto kListenerPause = std::chrono::milliseconds(20);
+// The leader looks at clients accepted by the others at least this often.
+constexpr long long kLeaderTick = 10;
 
 } // namespace
 
@@ -147,15 +149,17 @@ std::uint32_t Server::ListenThreadProc(void* server)
         return 0;
     }
     // From here on the pipe belongs to whichever worker leads.
-    bool signal = false;
+    std::size_t signals = 0;
     try {
         ScopedLock lock(&self->m_queueLock);
         self->m_bListening = true;
-        signal = self->SignalFollowerLocked();
+        while (self->SignalFollowerLocked()) {
+            ++signals;
+        }
     } catch (SystemException&) {
         return 0;
     }
-    if (signal) {
+    for (std::size_t i = 0; i < signals; ++i) {
         self->m_semaphore.Notify();
     }
     return 0;
@@ -175,6 +179,9 @@ std::uint32_t Server::WorkerThreadProc(void* server)
         case Turn::Lead:
             client = self->Lead();
             self->ResignLead();
+            break;
+        case Turn::Accept:
+            client = self->AcceptOne();
             break;
         case Turn::Wait:
             self->AwaitSignal();
@@ -197,9 +204,12 @@ Server::Turn Server::NextTurn(std::unique_ptr<NamedPipe>* client)
             m_queue.pop_front();
             return Turn::Serve;
         }
-        if (m_bListening && !m_bLeading) {
+        if (m_bListening && !m_bLeading && (!m_pending.empty() || !m_incoming.empty())) {
             m_bLeading = true;
             return Turn::Lead;
+        }
+        if (m_bListening) {
+            return Turn::Accept;
         }
         // Counted under the same lock that saw nothing to do, so no signal is missed.
         ++m_nFollowers;
@@ -290,8 +300,18 @@ std::unique_ptr<NamedPipe> Server::Lead()
     std::vector<std::unique_ptr<NamedPipe>> ready;
     while (m_bRunning.load()) {
         try {
+            {
+                ScopedLock lock(&m_queueLock);
+                for (Pending& p : m_incoming) {
+                    m_pending.push_back(std::move(p));
+                }
+                m_incoming.clear();
+            }
+            if (m_pending.empty() && ready.empty()) {
+                return nullptr; // nothing silent is left: back to accepting
+            }
             const Clock::time_point now = Clock::now();
-            long long wait = WaitTimeout();
+            long long wait = std::min<long long>(WaitTimeout(), kLeaderTick);
             m_pendingFds.clear();
             for (const Pending& p : m_pending) {
                 m_pendingFds.push_back(p.client->Descriptor());
@@ -330,6 +350,39 @@ std::unique_ptr<NamedPipe> Server::Lead()
     return nullptr;
 }
 
+bool Server::HasBytesNow(const NamedPipe& client)
+{
+    const int fd = client.Descriptor();
+    bool readable = false;
+    bool listenReady = false;
+    return platform::PipeWaitForActivity(-1, &fd, 1, 0, &listenReady, &readable) > 0 && readable;
+}
+
+std::unique_ptr<NamedPipe> Server::AcceptOne()
+{
+    std::unique_ptr<NamedPipe> client;
+    try {
+        client.reset(m_pListenPipe->WaitForConnection(WaitTimeout()));
+    } catch (SystemException&) {
+        std::this_thread::sleep_for(kListenerPause);
+        return nullptr;
+    }
+    if (!client) {
+        return nullptr;
+    }
+    if (HasBytesNow(*client)) {
+        return client;
+    }
+    // Nothing yet: the leader waits for its bytes.
+    try {
+        ScopedLock lock(&m_queueLock);
+        m_incoming.push_back(
+            Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
+    } catch (SystemException&) {
+    }
+    return nullptr;
+}
+
 void Server::CollectReady(const bool* readable, std::vector<std::unique_ptr<NamedPipe>>* ready)
 {
     const Clock::time_point now = Clock::now();
@@ -348,40 +401,17 @@ void Server::CollectReady(const bool* readable, std::vector<std::unique_ptr<Name
 
 void Server::AcceptWaiting(std::vector<std::unique_ptr<NamedPipe>>* ready)
 {
-    // Every client already waiting is taken in one pass (up to the queue's length).
-    const std::size_t fresh = m_pending.size();
-    for (int n = 0; n < platform::kPipeListenQueue; ++n) {
-        std::unique_ptr<NamedPipe> client(m_pListenPipe->WaitForConnection(0));
-        if (!client) {
-            break;
-        }
+    // One client a pass: the other workers accept the rest at the same time.
+    std::unique_ptr<NamedPipe> client(m_pListenPipe->WaitForConnection(0));
+    if (!client) {
+        return;
+    }
+    if (HasBytesNow(*client)) {
+        ready->push_back(std::move(client));
+    } else {
         m_pending.push_back(
             Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
     }
-    if (m_pending.size() == fresh) {
-        return;
-    }
-    // A sender writes right after it connects: most have their bytes in already
-    // and are served at once instead of after another wait.
-    m_pendingFds.clear();
-    for (std::size_t i = fresh; i < m_pending.size(); ++i) {
-        m_pendingFds.push_back(m_pending[i].client->Descriptor());
-    }
-    bool* readable = Readable(m_pendingFds.size());
-    bool listenReady = false;
-    if (platform::PipeWaitForActivity(-1, m_pendingFds.data(), m_pendingFds.size(), 0, &listenReady,
-                                      readable) < 0) {
-        return; // the next wait looks at them again
-    }
-    std::size_t kept = fresh;
-    for (std::size_t i = fresh; i < m_pending.size(); ++i) {
-        if (readable[i - fresh]) {
-            ready->push_back(std::move(m_pending[i].client));
-        } else {
-            m_pending[kept++] = std::move(m_pending[i]);
-        }
-    }
-    m_pending.resize(kept);
 }
 
 void Server::InterruptActive(bool evenAfterBytes)

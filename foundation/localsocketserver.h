@@ -1,15 +1,18 @@
 #pragma once
-// The receiving end of the local socket: a fixed pool of workers that take
-// turns leading. The leader waits on the listening pipe and on the accepted
-// clients that have sent nothing yet; once one has bytes to read or has closed,
-// it gives up the lead to an idle worker and serves that client itself, so a
-// message costs no hand-over between threads. Clients that became ready
-// together are queued for the other workers.
+// The receiving end of the local socket: a fixed pool of workers that accept
+// clients themselves. Each idle worker waits on the listening pipe; one that
+// accepts a client with bytes already in (the usual case: senders write right
+// after they connect) serves it at once, so a message costs no hand-over
+// between threads. A client that has sent nothing yet goes to the leader: one
+// idle worker at a time that also waits on those silent clients, serves the
+// first that has bytes or has closed (queueing any others ready with it) and
+// drops those silent for the idle bound. Silent clients never reach a callback.
 // Threads: the listener thread only opens the listening pipe and publishes it;
-// from then on only the leader (one worker at a time, under the queue's lock)
-// touches it and the silent clients; the queue, the lead and the follower counts
-// are shared under the queue's lock, the kept and active lists under theirs; the
-// owner's thread runs the constructor, Listen and the stop.
+// from then on the workers accept on it and only the leader (one worker at a
+// time, under the queue's lock) touches the silent clients; the queue, the lead,
+// the silent clients handed to the leader and the follower counts are shared
+// under the queue's lock, the kept and active lists under theirs; the owner's
+// thread runs the constructor, Listen and the stop.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -77,23 +80,33 @@ private:
     // What a worker does next.
     enum class Turn
     {
-        Serve, // a queued client was taken
-        Lead,  // the lead was free and is now this worker's
-        Wait,  // nothing to do until signalled
+        Serve,  // a queued client was taken
+        Lead,   // the lead was free and is now this worker's
+        Accept, // waits for a client of its own
+        Wait,   // the pipe is not open yet: sleeps until signalled
     };
     Turn NextTurn(std::unique_ptr<LOCALSOCKET::NamedPipe>* client);
-    // As the leader: waits until a client has bytes or has closed and returns it
-    // (others ready with it are queued); null at the stop.
+    // As the leader: waits until a silent client or a newly accepted one has bytes
+    // or has closed and returns it (others ready with it are queued); null at the
+    // stop or once no silent client is left.
     std::unique_ptr<LOCALSOCKET::NamedPipe> Lead();
     // Moves the silent clients marked readable to *ready and drops those past their deadline.
     void CollectReady(const bool* readable, std::vector<std::unique_ptr<LOCALSOCKET::NamedPipe>>* ready);
-    // Accepts the clients waiting now; those that sent already go to *ready.
+    // Waits up to the wait time-out for a client: returned when it has bytes
+    // already, else left to the leader.
+    std::unique_ptr<LOCALSOCKET::NamedPipe> AcceptOne();
+    // A sender writes right after it connects: most clients have their bytes in
+    // by the time they are accepted and are served at once instead of after a
+    // wait. A failed look counts as no bytes; the leader's wait looks again.
+    static bool HasBytesNow(const LOCALSOCKET::NamedPipe& client);
+    // Accepts a client waiting now; one that sent already goes to *ready.
     void AcceptWaiting(std::vector<std::unique_ptr<LOCALSOCKET::NamedPipe>>* ready);
     // Grows the leader's readable flags to at least count entries.
     bool* Readable(std::size_t count);
-    // Queues the clients and wakes a follower for each, as far as followers wait.
+    // Queues the clients from index from on, waking a follower for each as far as
+    // followers wait; the workers that accept take them at their next pass.
     void Enqueue(std::vector<std::unique_ptr<LOCALSOCKET::NamedPipe>>* clients, std::size_t from);
-    // Hands the lead back and wakes a follower to take it.
+    // Hands the lead back and wakes a waiting follower, if any.
     void ResignLead();
     // Under the queue's lock: true when a waiting follower was not yet signalled
     // (and counts it signalled); the caller then notifies the semaphore.
@@ -111,10 +124,11 @@ private:
     ZString m_strName;
     std::size_t m_nWorkers;
     std::atomic<int> m_nWaitTimeout;
-    // Opened by the listener thread, then touched by the leader only.
+    // Opened by the listener thread; afterwards the workers only accept on it.
     std::unique_ptr<LOCALSOCKET::NamedPipe> m_pListenPipe;
     // The leader's: accepted clients that have sent nothing yet, and poll scratch.
     std::vector<Pending> m_pending;
+    std::vector<Pending> m_incoming; // under m_queueLock: accepted silent, for the leader
     std::vector<int> m_pendingFds;
     std::unique_ptr<bool[]> m_readable;
     std::size_t m_readableSize = 0;

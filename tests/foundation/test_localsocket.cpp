@@ -419,25 +419,33 @@ TEST(LocalSocketServer, TwoHundredClientsAtOnceEachMessageWholeAndOnce)
 TEST(LocalSocketServer, BytesThatComeAfterTheAcceptStillReachAWorker)
 {
     PipeDir dir;
-    Record record;
-    // A single worker: the silent client must not hold it from the others.
-    Server server(L"later", 1);
-    server.Listen(&TakeMessage, &record);
-    std::unique_ptr<NamedPipe> late(new NamedPipe(L"later"));
-    ASSERT_TRUE(ConnectWhenReady(*late));
-    // Long enough for the server to have accepted it with nothing to read.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(0, record.calls.load());
+    // A single worker must not be held by the silent clients; with several, the
+    // silent clients may be accepted by different workers.
+    for (const std::size_t workers : {1u, 4u}) {
+        Record record;
+        Server server(L"later", workers);
+        server.Listen(&TakeMessage, &record);
+        std::unique_ptr<NamedPipe> late1(new NamedPipe(L"later"));
+        std::unique_ptr<NamedPipe> late2(new NamedPipe(L"later"));
+        ASSERT_TRUE(ConnectWhenReady(*late1));
+        ASSERT_EQ(0, late2->Connect(1000));
+        // Long enough for the server to have accepted them with nothing to read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(0, record.calls.load());
 
-    EXPECT_TRUE(SendOne(L"later", MessageFor(1)));
-    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; }));
+        EXPECT_TRUE(SendOne(L"later", MessageFor(1)));
+        ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; })) << workers << " workers";
 
-    late->Write("late bytes", 10);
-    late.reset();
-    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 2; }));
-    std::lock_guard<std::mutex> guard(record.lock);
-    EXPECT_EQ((std::vector<std::string>{MessageFor(1), "late bytes"}), record.messages);
-    EXPECT_EQ((std::vector<int>{109, 109}), record.errors);
+        late2->Write("second late", 11);
+        late2.reset();
+        ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 2; })) << workers << " workers";
+        late1->Write("first late", 10);
+        late1.reset();
+        ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 3; })) << workers << " workers";
+        std::lock_guard<std::mutex> guard(record.lock);
+        EXPECT_EQ((std::vector<std::string>{MessageFor(1), "second late", "first late"}), record.messages);
+        EXPECT_EQ((std::vector<int>{109, 109, 109}), record.errors);
+    }
 }
 
 TEST(LocalSocketServer, ClientsInOtherProcesses)
