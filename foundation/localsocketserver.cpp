@@ -148,7 +148,7 @@ std::uint32_t Server::ListenThreadProc(void* server)
         self->m_pListenPipe.reset();
         return 0;
     }
-    // From here on the pipe belongs to whichever worker leads.
+    // From here on the workers accept on the pipe; those waiting for it are woken.
     std::size_t signals = 0;
     try {
         ScopedLock lock(&self->m_queueLock);
