@@ -23,8 +23,8 @@ namespace {
 constexpr int kDefaultWaitTimeout = 100;
 // After a failed accept the listener pauses this long before it goes on.
 constexpr auto kListenerPause = std::chrono::milliseconds(20);
-// How long a worker that just served a client stays awake for the next one.
-constexpr auto kHandOverSpin = std::chrono::microseconds(100);
+// The leader looks at clients accepted by the others at least this often.
+constexpr long long kLeaderTick = 10;
 
 } // namespace
 
@@ -84,9 +84,11 @@ Server::~Server()
         }
         m_pListener.reset();
     }
-    // Every thread has ended: what is still queued or kept is closed.
+    // Every thread has ended: what is still silent, queued or kept is closed.
+    m_pending.clear();
     m_queue.clear();
     m_keptClients.clear();
+    m_pListenPipe.reset();
 }
 
 void Server::Listen(PFUNC_CLIENT_HANDLE callback, void* context)
@@ -146,56 +148,20 @@ std::uint32_t Server::ListenThreadProc(void* server)
         self->m_pListenPipe.reset();
         return 0;
     }
-    // Accepted connections wait here, on the listener, until they have bytes to
-    // read or have closed; only then do they take a worker. One that stays silent
-    // for the idle bound is dropped without a worker ever seeing it.
-    std::vector<Pending> pending;
-    std::vector<int> fds;
-    std::unique_ptr<bool[]> readable;
-    std::size_t readableSize = 0;
-    while (self->m_bRunning.load()) {
-        try {
-            const Clock::time_point now = Clock::now();
-            long long wait = self->WaitTimeout();
-            fds.clear();
-            for (const Pending& p : pending) {
-                fds.push_back(p.client->Descriptor());
-                const long long left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now).count() + 1;
-                wait = std::min(wait, std::max(left, 0LL));
-            }
-            if (readableSize < fds.size()) {
-                readableSize = fds.size() * 2;
-                readable.reset(new bool[readableSize]);
-            }
-            bool listenReady = false;
-            const int ready = platform::PipeWaitForActivity(self->m_pListenPipe->Descriptor(), fds.data(),
-                                                            fds.size(), wait, &listenReady, readable.get());
-            if (ready < 0) {
-                throw SystemException(L"ZT::LocalSocket::Server::ListenThreadProc#poll fails.",
-                                      platform::GetLastError());
-            }
-            self->HandOver(&pending, readable.get());
-            // Every client already waiting is taken in one pass (up to the queue's length).
-            for (int n = 0; listenReady && n < platform::kPipeListenQueue; ++n) {
-                std::unique_ptr<NamedPipe> client(self->m_pListenPipe->WaitForConnection(0));
-                if (!client) {
-                    break;
-                }
-                pending.push_back(
-                    Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
-            }
-        } catch (SystemException&) {
-            // A failed accept must not turn into a busy loop; the listening side
-            // is opened again in case it was lost.
-            std::this_thread::sleep_for(kListenerPause);
-            try {
-                self->m_pListenPipe->Open();
-            } catch (SystemException&) {
-            }
+    // From here on the workers accept on the pipe; those waiting for it are woken.
+    std::size_t signals = 0;
+    try {
+        ScopedLock lock(&self->m_queueLock);
+        self->m_bListening = true;
+        while (self->SignalFollowerLocked()) {
+            ++signals;
         }
+    } catch (SystemException&) {
+        return 0;
     }
-    self->m_pListenPipe.reset();
+    for (std::size_t i = 0; i < signals; ++i) {
+        self->m_semaphore.Notify();
+    }
     return 0;
 }
 
@@ -205,81 +171,246 @@ std::uint32_t Server::WorkerThreadProc(void* server)
     if (!self) {
         return 0;
     }
-    bool served = false;
     while (self->m_bRunning.load()) {
-        if (served) {
-            self->AwaitNextBriefly();
-        }
-        try {
-            self->m_semaphore.Wait();
-        } catch (...) {
-        }
-        // The stop closes what is still queued; no callback starts after it.
-        if (!self->m_bRunning.load()) {
+        std::unique_ptr<NamedPipe> client;
+        switch (self->NextTurn(&client)) {
+        case Turn::Serve:
+            break;
+        case Turn::Lead:
+            client = self->Lead();
+            self->ResignLead();
+            break;
+        case Turn::Accept:
+            client = self->AcceptOne();
+            break;
+        case Turn::Wait:
+            self->AwaitSignal();
             break;
         }
-        std::unique_ptr<NamedPipe> client = self->TakeQueued();
-        served = client != nullptr;
-        if (client) {
+        // The stop closes what is still queued; no callback starts after it.
+        if (client && self->m_bRunning.load()) {
             self->Handle(std::move(client));
         }
     }
     return 0;
 }
 
-void Server::AwaitNextBriefly()
-{
-    // Clients of one sender follow each other closely: a worker that just served
-    // one stays awake a moment, so the next is handed over without a sleep and
-    // a wake-up. One such worker is enough; the others sleep at once.
-    if (m_bWorkerAwake.exchange(true)) {
-        return;
-    }
-    const Clock::time_point until = Clock::now() + kHandOverSpin;
-    while (m_nReleased.load() <= 0 && m_bRunning.load() && Clock::now() < until) {
-        std::this_thread::yield();
-    }
-    m_bWorkerAwake.store(false);
-}
-
-void Server::HandOver(std::vector<Pending>* pending, const bool* readable)
-{
-    const Clock::time_point now = Clock::now();
-    std::size_t kept = 0;
-    std::size_t queued = 0;
-    {
-        ScopedLock lock(&m_queueLock);
-        for (std::size_t i = 0; i < pending->size(); ++i) {
-            Pending& p = (*pending)[i];
-            if (readable[i]) {
-                m_queue.push_back(std::move(p.client));
-                ++queued;
-            } else if (now < p.deadline) {
-                (*pending)[kept++] = std::move(p);
-            }
-            // else: silent for the whole idle bound, closed as the entry goes
-        }
-        pending->resize(kept);
-    }
-    for (std::size_t i = 0; i < queued; ++i) {
-        m_semaphore.Notify();
-        m_nReleased.fetch_add(1);
-    }
-}
-
-std::unique_ptr<NamedPipe> Server::TakeQueued()
+Server::Turn Server::NextTurn(std::unique_ptr<NamedPipe>* client)
 {
     try {
         ScopedLock lock(&m_queueLock);
-        if (m_queue.empty()) {
-            return nullptr;
+        if (!m_queue.empty()) {
+            *client = std::move(m_queue.front());
+            m_queue.pop_front();
+            return Turn::Serve;
         }
-        std::unique_ptr<NamedPipe> client = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_nReleased.fetch_sub(1);
-        return client;
+        if (m_bListening && !m_bLeading && (!m_pending.empty() || !m_incoming.empty())) {
+            m_bLeading = true;
+            return Turn::Lead;
+        }
+        if (m_bListening) {
+            return Turn::Accept;
+        }
+        // Counted under the same lock that saw nothing to do, so no signal is missed.
+        ++m_nFollowers;
+        return Turn::Wait;
     } catch (SystemException&) {
+        // Without the lock there is nothing to take: wait as if counted.
+        return Turn::Wait;
+    }
+}
+
+void Server::AwaitSignal()
+{
+    try {
+        m_semaphore.Wait();
+    } catch (...) {
+    }
+    try {
+        ScopedLock lock(&m_queueLock);
+        if (m_nFollowers > 0) {
+            --m_nFollowers;
+        }
+        if (m_nSignalled > 0) {
+            --m_nSignalled;
+        }
+    } catch (SystemException&) {
+    }
+}
+
+bool Server::SignalFollowerLocked()
+{
+    if (m_nSignalled >= m_nFollowers) {
+        return false; // every waiting follower wakes already; a busy worker looks before it waits
+    }
+    ++m_nSignalled;
+    return true;
+}
+
+void Server::ResignLead()
+{
+    bool signal = false;
+    try {
+        ScopedLock lock(&m_queueLock);
+        m_bLeading = false;
+        signal = m_bRunning.load() && SignalFollowerLocked();
+    } catch (SystemException&) {
+    }
+    if (signal) {
+        m_semaphore.Notify();
+    }
+}
+
+void Server::Enqueue(std::vector<std::unique_ptr<NamedPipe>>* clients, std::size_t from)
+{
+    std::size_t signals = 0;
+    {
+        ScopedLock lock(&m_queueLock);
+        for (std::size_t i = from; i < clients->size(); ++i) {
+            m_queue.push_back(std::move((*clients)[i]));
+            if (SignalFollowerLocked()) {
+                ++signals;
+            }
+        }
+    }
+    clients->resize(from);
+    try {
+        for (std::size_t i = 0; i < signals; ++i) {
+            m_semaphore.Notify();
+        }
+    } catch (SystemException&) {
+        // The queued clients are taken by the next worker that looks.
+    }
+}
+
+bool* Server::Readable(std::size_t count)
+{
+    if (m_readableSize < count) {
+        m_readableSize = count * 2;
+        m_readable.reset(new bool[m_readableSize]);
+    }
+    return m_readable.get();
+}
+
+std::unique_ptr<NamedPipe> Server::Lead()
+{
+    // Accepted connections wait here, with the leader, until they have bytes to
+    // read or have closed; only then do they reach a callback. One that stays
+    // silent for the idle bound is dropped without a callback ever seeing it.
+    std::vector<std::unique_ptr<NamedPipe>> ready;
+    while (m_bRunning.load()) {
+        try {
+            {
+                ScopedLock lock(&m_queueLock);
+                for (Pending& p : m_incoming) {
+                    m_pending.push_back(std::move(p));
+                }
+                m_incoming.clear();
+            }
+            if (m_pending.empty() && ready.empty()) {
+                return nullptr; // nothing silent is left: back to accepting
+            }
+            const Clock::time_point now = Clock::now();
+            long long wait = std::min<long long>(WaitTimeout(), kLeaderTick);
+            m_pendingFds.clear();
+            for (const Pending& p : m_pending) {
+                m_pendingFds.push_back(p.client->Descriptor());
+                const long long left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now).count() + 1;
+                wait = std::min(wait, std::max(left, 0LL));
+            }
+            bool* readable = Readable(m_pendingFds.size());
+            bool listenReady = false;
+            const int got = platform::PipeWaitForActivity(m_pListenPipe->Descriptor(), m_pendingFds.data(),
+                                                          m_pendingFds.size(), wait, &listenReady, readable);
+            if (got < 0) {
+                throw SystemException(L"ZT::LocalSocket::Server::ListenThreadProc#poll fails.",
+                                      platform::GetLastError());
+            }
+            CollectReady(readable, &ready);
+            if (listenReady) {
+                AcceptWaiting(&ready);
+            }
+            if (!ready.empty()) {
+                // This worker serves the first itself; the rest go to the others.
+                Enqueue(&ready, 1);
+                return std::move(ready.front());
+            }
+        } catch (SystemException&) {
+            // A failed accept must not turn into a busy loop; the listening side
+            // is opened again in case it was lost. Clients already found ready
+            // are kept for the next pass.
+            std::this_thread::sleep_for(kListenerPause);
+            try {
+                m_pListenPipe->Open();
+            } catch (SystemException&) {
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool Server::HasBytesNow(const NamedPipe& client)
+{
+    const int fd = client.Descriptor();
+    bool readable = false;
+    bool listenReady = false;
+    return platform::PipeWaitForActivity(-1, &fd, 1, 0, &listenReady, &readable) > 0 && readable;
+}
+
+std::unique_ptr<NamedPipe> Server::AcceptOne()
+{
+    std::unique_ptr<NamedPipe> client;
+    try {
+        client.reset(m_pListenPipe->WaitForConnection(WaitTimeout()));
+    } catch (SystemException&) {
+        std::this_thread::sleep_for(kListenerPause);
         return nullptr;
+    }
+    if (!client) {
+        return nullptr;
+    }
+    if (HasBytesNow(*client)) {
+        return client;
+    }
+    // Nothing yet: the leader waits for its bytes.
+    try {
+        ScopedLock lock(&m_queueLock);
+        m_incoming.push_back(
+            Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
+    } catch (SystemException&) {
+    }
+    return nullptr;
+}
+
+void Server::CollectReady(const bool* readable, std::vector<std::unique_ptr<NamedPipe>>* ready)
+{
+    const Clock::time_point now = Clock::now();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        Pending& p = m_pending[i];
+        if (readable[i]) {
+            ready->push_back(std::move(p.client));
+        } else if (now < p.deadline) {
+            m_pending[kept++] = std::move(p);
+        }
+        // else: silent for the whole idle bound, closed as the entry goes
+    }
+    m_pending.resize(kept);
+}
+
+void Server::AcceptWaiting(std::vector<std::unique_ptr<NamedPipe>>* ready)
+{
+    // One client a pass: the other workers accept the rest at the same time.
+    std::unique_ptr<NamedPipe> client(m_pListenPipe->WaitForConnection(0));
+    if (!client) {
+        return;
+    }
+    if (HasBytesNow(*client)) {
+        ready->push_back(std::move(client));
+    } else {
+        m_pending.push_back(
+            Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
     }
 }
 

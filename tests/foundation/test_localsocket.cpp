@@ -335,62 +335,117 @@ TEST(LocalSocketClient, ErrorsOfThePipePassToTheCaller)
     EXPECT_EQ(2, ErrorNumberOf([&] { client.Connect(1000); }));
 }
 
+namespace {
+
+// A client of the crowds below: true once its message went through.
+bool SendOne(const wchar_t* name, const std::string& message)
+{
+    try {
+        Client client(name);
+        if (client.Connect(1000) != 0) {
+            return false;
+        }
+        client.Write(message.data(), message.size());
+        return true;
+    } catch (ZT::SystemException&) {
+        return false;
+    }
+}
+
+} // namespace
+
 TEST(LocalSocketServer, TwoHundredClientsAtOnceEachMessageWholeAndOnce)
 {
     PipeDir dir;
-    Record record;
-    Server server(L"crowd", 8);
-    server.Listen(&TakeMessage, &record);
-    ASSERT_TRUE(WaitFor([&] { return !dir.Entries().empty(); }));
+    // One worker leads and serves by turns; several share the lead.
+    for (const std::size_t workers : {1u, 3u, 8u}) {
+        Record record;
+        Server server(L"crowd", workers);
+        server.Listen(&TakeMessage, &record);
+        ASSERT_TRUE(WaitFor([&] { return !dir.Entries().empty(); }));
 
-    constexpr int kClients = 200;
-    std::mutex startLock;
-    std::condition_variable startSignal;
-    bool go = false;
-    std::atomic<int> sent{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kClients; ++i) {
-        threads.emplace_back([&, i] {
-            {
-                std::unique_lock<std::mutex> guard(startLock);
-                startSignal.wait(guard, [&] { return go; });
-            }
-            try {
-                Client client(L"crowd");
-                if (client.Connect(20000) == 0) {
-                    const std::string message = MessageFor(i);
-                    client.Write(message.data(), message.size());
-                    sent.fetch_add(1);
+        constexpr int kClients = 200;
+        std::mutex startLock;
+        std::condition_variable startSignal;
+        bool go = false;
+        std::atomic<int> sent{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kClients; ++i) {
+            threads.emplace_back([&, i] {
+                {
+                    std::unique_lock<std::mutex> guard(startLock);
+                    startSignal.wait(guard, [&] { return go; });
                 }
-            } catch (ZT::SystemException&) {
-            }
-        });
-    }
-    {
-        std::lock_guard<std::mutex> guard(startLock);
-        go = true;
-    }
-    startSignal.notify_all();
-    for (std::thread& t : threads) {
-        t.join();
-    }
-    EXPECT_EQ(kClients, sent.load());
-    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == static_cast<std::size_t>(kClients); }));
+                try {
+                    Client client(L"crowd");
+                    if (client.Connect(20000) == 0) {
+                        const std::string message = MessageFor(i);
+                        client.Write(message.data(), message.size());
+                        sent.fetch_add(1);
+                    }
+                } catch (ZT::SystemException&) {
+                }
+            });
+        }
+        {
+            std::lock_guard<std::mutex> guard(startLock);
+            go = true;
+        }
+        startSignal.notify_all();
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        EXPECT_EQ(kClients, sent.load()) << workers << " workers";
+        ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == static_cast<std::size_t>(kClients); }))
+            << workers << " workers";
 
-    std::map<std::string, int> seen;
-    {
+        std::map<std::string, int> seen;
+        {
+            std::lock_guard<std::mutex> guard(record.lock);
+            for (const std::string& message : record.messages) {
+                ++seen[message];
+            }
+            for (const int error : record.errors) {
+                EXPECT_EQ(109, error);
+            }
+        }
+        for (int i = 0; i < kClients; ++i) {
+            EXPECT_EQ(1, seen[MessageFor(i)]) << "client " << i << ", " << workers << " workers";
+        }
+        EXPECT_EQ(static_cast<std::size_t>(kClients), seen.size());
+    }
+}
+
+TEST(LocalSocketServer, BytesThatComeAfterTheAcceptStillReachAWorker)
+{
+    PipeDir dir;
+    // A single worker must not be held by the silent clients; with several, the
+    // silent clients may be accepted by different workers.
+    for (const std::size_t workers : {1u, 4u}) {
+        Record record;
+        Server server(L"later", workers);
+        server.Listen(&TakeMessage, &record);
+        std::unique_ptr<NamedPipe> late1(new NamedPipe(L"later"));
+        std::unique_ptr<NamedPipe> late2(new NamedPipe(L"later"));
+        ASSERT_TRUE(ConnectWhenReady(*late1));
+        ASSERT_EQ(0, late2->Connect(1000));
+        // Long enough for the server to have accepted them with nothing to read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(0, record.calls.load());
+
+        EXPECT_TRUE(SendOne(L"later", MessageFor(1)));
+        ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; })) << workers << " workers";
+
+        late2->Write("second late", 11);
+        late2.reset();
+        ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 2; })) << workers << " workers";
+        late1->Write("first late", 10);
+        late1.reset();
+        ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 3; })) << workers << " workers";
         std::lock_guard<std::mutex> guard(record.lock);
-        for (const std::string& message : record.messages) {
-            ++seen[message];
-        }
-        for (const int error : record.errors) {
-            EXPECT_EQ(109, error);
-        }
+        EXPECT_EQ((std::vector<std::string>{MessageFor(1), "second late", "first late"}), record.messages);
+        EXPECT_EQ((std::vector<int>{109, 109, 109}), record.errors);
     }
-    for (int i = 0; i < kClients; ++i) {
-        EXPECT_EQ(1, seen[MessageFor(i)]) << "client " << i;
-    }
-    EXPECT_EQ(static_cast<std::size_t>(kClients), seen.size());
 }
 
 TEST(LocalSocketServer, ClientsInOtherProcesses)
@@ -754,25 +809,6 @@ TEST(LocalSocketServer, IdleClientsNeverReachAWorkerAndAreDroppedAfterTheBound)
               std::multiset<std::string>(record.messages.begin(), record.messages.end()));
     EXPECT_EQ((std::vector<int>{109, 109}), record.errors);
 }
-
-namespace {
-
-// A client of the crowd below: true once its message went through.
-bool SendOne(const wchar_t* name, const std::string& message)
-{
-    try {
-        Client client(name);
-        if (client.Connect(1000) != 0) {
-            return false;
-        }
-        client.Write(message.data(), message.size());
-        return true;
-    } catch (ZT::SystemException&) {
-        return false;
-    }
-}
-
-} // namespace
 
 TEST(LocalSocketServer, ACrowdOfIdleConnectionsHoldsNoWorker)
 {
