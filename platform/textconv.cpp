@@ -6,6 +6,9 @@
 #include <cstring>
 #include <cwchar>
 #include <locale.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -213,29 +216,36 @@ char* PutUtf16Le(char* p, wchar_t c)
 
 std::size_t EncodeUtf16Le(const wchar_t* text, std::size_t count, char* out)
 {
-    // Log text is nearly all below U+D800: such a block of characters is one unit
-    // each, written in a loop the compiler turns into vector code.
-    constexpr std::size_t kBlock = 16;
+    // Log text is nearly all below U+D800: a block of such characters is one
+    // unit each, narrowed eight at a time. Any other block goes character by character.
+    constexpr std::size_t kBlock = 8;
     char* p = out;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4, "the block path narrows 32-bit characters");
+    // Signed compares: a negative wchar_t is no character and must fail the test too.
+    const __m128i highest = _mm_set1_epi32(0xD7FF);
+    const __m128i zero = _mm_setzero_si128();
     for (; i + kBlock <= count; i += kBlock) {
-        std::uint32_t highest = 0;
-        for (std::size_t k = 0; k < kBlock; ++k) {
-            highest = std::max(highest, static_cast<std::uint32_t>(text[i + k]));
-        }
-        if (highest < 0xD800) {
-            for (std::size_t k = 0; k < kBlock; ++k) {
-                const auto unit = static_cast<std::uint32_t>(text[i + k]);
-                p[2 * k] = static_cast<char>(unit & 0xFF);
-                p[2 * k + 1] = static_cast<char>(unit >> 8);
-            }
-            p += 2 * kBlock;
-        } else {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 4));
+        const __m128i outside =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(a, zero), _mm_cmpgt_epi32(a, highest)),
+                         _mm_or_si128(_mm_cmplt_epi32(b, zero), _mm_cmpgt_epi32(b, highest)));
+        if (_mm_movemask_epi8(outside) != 0) {
             for (std::size_t k = 0; k < kBlock; ++k) {
                 p = PutUtf16Le(p, text[i + k]);
             }
+            continue;
         }
+        // The pack saturates signed values: each unit is sign-extended from its
+        // low 16 bits first, so that it comes out unchanged.
+        const __m128i a16 = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+        const __m128i b16 = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(a16, b16));
+        p += 2 * kBlock;
     }
+#endif
     for (; i < count; ++i) {
         p = PutUtf16Le(p, text[i]);
     }

@@ -28,6 +28,41 @@ TEST(TextConv, EncodesToUtf8AndUtf16Le)
     }
 }
 
+// Long texts take the block path: each character must come out as it does alone,
+// wherever it sits in a block, also at the edges of the narrowing (0x7FFF/0x8000,
+// 0xD7FF/0xD800) and for values that are no character at all.
+TEST(TextConv, Utf16LeOfLongTextsMatchesCharacterByCharacter)
+{
+    const wchar_t odd[] = {0x7F,
+                           0x7FFF,
+                           0x8000,
+                           0xD7FF,
+                           0xD800,
+                           0xDBFF,
+                           0xDFFF,
+                           0xE000,
+                           0xFFFF,
+                           0x10000,
+                           0x1F600,
+                           0x10FFFF,
+                           0x110000,
+                           static_cast<wchar_t>(-1),
+                           static_cast<wchar_t>(0x80000000)};
+    for (const wchar_t c : odd) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::wstring text(40, L'a');
+            text[at] = c;
+            text[39 - at] = static_cast<wchar_t>(0x4E2D);
+            std::string expected;
+            for (const wchar_t one : text) {
+                expected += platform::WideToUtf16Le(&one, 1);
+            }
+            ASSERT_EQ(Hex(expected), Hex(platform::WideToUtf16Le(text.data(), text.size())))
+                << "character " << static_cast<long>(c) << " at " << at;
+        }
+    }
+}
+
 TEST(TextConv, DecodesUtf8AndUtf16Le)
 {
     EXPECT_EQ(L"a\u4e2d", platform::Utf8ToWide("a\xE4\xB8\xAD", 4));
