@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -141,36 +142,99 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
     if (!self) {
         return;
     }
-    const std::size_t total = prefixLength + length + (lineEnd ? 2 : 0);
-    const std::uint32_t limit = s_nBufferSize.load(std::memory_order_relaxed);
+    const AppendSlots::Line line{prefix, prefixLength, text, length, lineEnd};
+    switch (AppendSlots::Publish(line)) {
+    case AppendSlots::kServed:
+        return;
+    case AppendSlots::kCombine:
+        self->Combine();
+        return;
+    case AppendSlots::kNoSlot:
+        break;
+    }
+    bool queued = false;
     try {
         ScopedLock lock(&self->m_lock);
-        if (!self->m_pCurrent) {
-            self->m_pCurrent = self->KeptOrNewBuffer();
-        }
-        bool queued = false;
-        if (self->m_pCurrent->size() + total > limit) {
-            if (!self->m_pSpare) {
-                self->m_pSpare = self->KeptOrNewBuffer();
-            }
-            self->QueueCurrent();
-            queued = true;
-        }
-        // A line longer than a buffer makes its fresh buffer grow.
-        std::wstring& buffer = *self->m_pCurrent;
-        if (prefixLength > 0) {
-            buffer.append(prefix, prefixLength);
-        }
-        buffer.append(text, length);
-        if (lineEnd) {
-            buffer.append(L"\r\n", 2);
-        }
-        if (queued) {
-            self->m_wakeUp.Notify();
-        }
+        queued = self->AppendLocked(line);
     } catch (SystemException& e) {
         PrintErr(e.GetErrMsg());
     }
+    self->WakeWorkerIf(queued);
+}
+
+void LogAsync::Combine()
+{
+    // A bound on the rounds one thread appends for others, so that waits stay short.
+    constexpr int kRounds = 8;
+    struct Batch
+    {
+        LogAsync* self;
+        bool queued;
+    } batch{this, false};
+    try {
+        ScopedLock lock(&m_lock);
+        for (int round = 0; round < kRounds; ++round) {
+            const std::size_t served = AppendSlots::ServePending(
+                [](void* context, const AppendSlots::Line& line) {
+                    Batch* b = static_cast<Batch*>(context);
+                    b->queued = b->self->AppendLocked(line) || b->queued;
+                },
+                &batch);
+            if (served == 0) {
+                break;
+            }
+        }
+    } catch (SystemException& e) {
+        // The lock failed: the published lines are lost.
+        PrintErr(e.GetErrMsg());
+        AppendSlots::DropPending();
+    }
+    AppendSlots::Leave();
+    WakeWorkerIf(batch.queued);
+}
+
+void LogAsync::WakeWorkerIf(bool queued)
+{
+    if (!queued) {
+        return;
+    }
+    try {
+        m_wakeUp.Notify();
+    } catch (SystemException& e) {
+        // The buffer stays queued for the worker's next wake.
+        PrintErr(e.GetErrMsg());
+    }
+}
+
+bool LogAsync::AppendLocked(const AppendSlots::Line& line)
+{
+    const std::size_t total = line.prefixLength + line.length + (line.lineEnd ? 2 : 0);
+    const std::uint32_t limit = s_nBufferSize.load(std::memory_order_relaxed);
+    bool queued = false;
+    try {
+        if (!m_pCurrent) {
+            m_pCurrent = KeptOrNewBuffer();
+        }
+        if (m_pCurrent->size() + total > limit) {
+            if (!m_pSpare) {
+                m_pSpare = KeptOrNewBuffer();
+            }
+            QueueCurrent();
+            queued = true;
+        }
+        // A line longer than a buffer makes its fresh buffer grow.
+        std::wstring& buffer = *m_pCurrent;
+        if (line.prefixLength > 0) {
+            buffer.append(line.prefix, line.prefixLength);
+        }
+        buffer.append(line.text, line.length);
+        if (line.lineEnd) {
+            buffer.append(L"\r\n", 2);
+        }
+    } catch (std::exception&) {
+        // Out of memory: this line is lost; the others still get their turn.
+    }
+    return queued;
 }
 
 void LogAsync::Flush()

@@ -3,7 +3,8 @@
 // in-memory buffer; one worker thread writes whole buffers to the log (or to a
 // target file), so a logging thread never waits for the disk.
 // Threads: Append, Flush and GetInstance from any thread; the buffers, the queue
-// and the counters of queued and taken buffers under m_lock; the worker alone
+// and the counters of queued and taken buffers under m_lock, which an appending
+// thread takes only while it combines (see appendslots.h); the worker alone
 // encodes and writes, and it alone stores m_nWritten.
 #include <atomic>
 #include <boost/shared_ptr.hpp>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/appendslots.h"
 #include "foundation/mutex.h"
 #include "foundation/object.h"
 #include "foundation/semaphore.h"
@@ -36,7 +38,8 @@ public:
     // A complete line, its "\r\n" included.
     static void Append(const wchar_t* line);
     // The same line in pieces, as the log record has them: its prefix, its text
-    // and, when lineEnd is set, "\r\n". Only the copy into the buffer is locked.
+    // and, when lineEnd is set, "\r\n". Only the copy into the buffer is locked;
+    // the thread that holds the lock also appends the lines of those waiting for it.
     static void Append(const wchar_t* prefix, std::size_t prefixLength, const wchar_t* text,
                        std::size_t length, bool lineEnd);
     // Queues the current buffer at once and wakes the worker.
@@ -56,6 +59,12 @@ private:
     LogAsync(const LogAsync&) = delete;
     LogAsync& operator=(const LogAsync&) = delete;
 
+    // For the thread that combines: appends every published line, its own
+    // among them, under one taking of the lock.
+    void Combine();
+    // Under the lock: one line; true when it queued the current buffer first.
+    bool AppendLocked(const AppendSlots::Line& line);
+    void WakeWorkerIf(bool queued);
     // An empty buffer with the buffer size reserved.
     static std::unique_ptr<std::wstring> NewBuffer();
     // Under the lock: the current buffer goes to the queue, the spare takes its place.

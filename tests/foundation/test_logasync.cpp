@@ -286,64 +286,78 @@ TEST(LogAsync, ATargetFileTakesTheBuffersInsteadOfTheLog)
               }));
 }
 
+// Lines of threads that log at once: each arrives once, whole, and in the order
+// its thread logged it. Eighty threads are more than the writer has slots for
+// lines waiting to be combined, so some of them append without one.
 TEST(LogAsync, ThreadsNeverInterleaveWithinALine)
 {
-    TempDir dir;
-    EXPECT_EQ("", RunInChild([&]() -> std::string {
-                  ::alarm(kChildLimitSeconds);
-                  const std::string out = UseTempLog(dir);
-                  ZT::LogStream::SetAsync(true);
-                  // Small buffers, so that many are queued and written while the threads log.
-                  ZT::LogStream::SetAsyncBufferSize(4000);
-                  constexpr int kThreads = 4;
-                  constexpr int kLines = 1000;
-                  const std::wstring body(60, L'x');
-                  std::vector<std::thread> threads;
-                  for (int t = 0; t < kThreads; ++t) {
-                      threads.emplace_back([t, &body] {
-                          for (int n = 0; n < kLines; ++n) {
-                              ZT_LOG_TRACE("AsyncTest::Thread") << L"T" << t << L"-" << n << L"-" << body;
+    struct Case
+    {
+        int threads;
+        int lines;
+    };
+    for (const Case c : {Case{4, 1000}, Case{80, 200}}) {
+        TempDir dir;
+        EXPECT_EQ("", RunInChild([&]() -> std::string {
+                      ::alarm(kChildLimitSeconds);
+                      const std::string out = UseTempLog(dir);
+                      ZT::LogStream::SetAsync(true);
+                      // Small buffers, so that many are queued and written while the threads log.
+                      ZT::LogStream::SetAsyncBufferSize(4000);
+                      const std::wstring body(60, L'x');
+                      std::vector<std::thread> threads;
+                      for (int t = 0; t < c.threads; ++t) {
+                          threads.emplace_back([t, &body, &c] {
+                              for (int n = 0; n < c.lines; ++n) {
+                                  ZT_LOG_TRACE("AsyncTest::Thread") << L"T" << t << L"-" << n << L"-" << body;
+                              }
+                          });
+                      }
+                      for (std::thread& thread : threads) {
+                          thread.join();
+                      }
+                      const std::size_t expected = static_cast<std::size_t>(c.threads) * c.lines;
+                      ZT::LogStream::FlushAsync();
+                      if (!WaitForText(out, [&](const std::wstring& t) {
+                              return CountLinesEndingWith(t, body) == expected;
+                          })) {
+                          return "not every line arrived";
+                      }
+                      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                      const std::regex form("^" + kAsyncPrefix +
+                                            "\\[TRACE\\] <test_logasync\\.cpp> <AsyncTest::Thread> <line:" +
+                                            kNumber + "> T([0-9]+)-([0-9]+)-x{60}$");
+                      std::map<int, int> lastOf;
+                      std::size_t seen = 0;
+                      std::map<int, std::string> threadIds;
+                      for (const std::wstring& line : SplitLines(ReadText(out))) {
+                          if (line.empty()) {
+                              continue; // the empty line after each buffer
                           }
-                      });
-                  }
-                  for (std::thread& thread : threads) {
-                      thread.join();
-                  }
-                  ZT::LogStream::FlushAsync();
-                  if (!WaitForText(out, [&](const std::wstring& t) {
-                          return CountLinesEndingWith(t, body) == static_cast<std::size_t>(kThreads) * kLines;
-                      })) {
-                      return "not every line arrived";
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                  const std::regex form("^" + kAsyncPrefix +
-                                        "\\[TRACE\\] <test_logasync\\.cpp> <AsyncTest::Thread> <line:" +
-                                        kNumber + "> T([0-9])-([0-9]+)-x{60}$");
-                  std::set<std::pair<int, int>> seen;
-                  std::map<int, std::string> threadIds;
-                  for (const std::wstring& line : SplitLines(ReadText(out))) {
-                      if (line.empty()) {
-                          continue; // the empty line after each buffer
+                          std::smatch m;
+                          const std::string narrow = Narrow(line);
+                          if (!std::regex_match(narrow, m, form)) {
+                              return "a line is broken: " + narrow;
+                          }
+                          const int t = std::stoi(m[11]);
+                          const int n = std::stoi(m[12]);
+                          if (lastOf.count(t) ? n != lastOf[t] + 1 : n != 0) {
+                              return "a thread's line came twice or out of order: " + narrow;
+                          }
+                          lastOf[t] = n;
+                          ++seen;
+                          if (threadIds.count(t) && threadIds[t] != m[9].str()) {
+                              return "one thread's lines carry two thread ids";
+                          }
+                          threadIds[t] = m[9].str();
                       }
-                      std::smatch m;
-                      const std::string narrow = Narrow(line);
-                      if (!std::regex_match(narrow, m, form)) {
-                          return "a line is broken: " + narrow;
+                      if (seen != expected) {
+                          return "lines are missing: " + std::to_string(seen);
                       }
-                      const int t = std::stoi(m[11]);
-                      if (!seen.insert({t, std::stoi(m[12])}).second) {
-                          return "a line came twice: " + narrow;
-                      }
-                      if (threadIds.count(t) && threadIds[t] != m[9].str()) {
-                          return "one thread's lines carry two thread ids";
-                      }
-                      threadIds[t] = m[9].str();
-                  }
-                  if (seen.size() != static_cast<std::size_t>(kThreads) * kLines) {
-                      return "lines are missing: " + std::to_string(seen.size());
-                  }
-                  return "";
-              }));
+                      return "";
+                  }))
+            << c.threads << " threads";
+    }
 }
 
 TEST(LogAsync, ReleaseWritesEveryQueuedLineAndNeverHangs)

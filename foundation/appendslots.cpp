@@ -1,0 +1,123 @@
+#include "foundation/appendslots.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace ZT {
+
+namespace {
+
+// More threads than this logging at once append one by one under the lock.
+constexpr std::size_t kSlots = 64;
+
+// One cache line: the combiner reads the request and the line in one transfer.
+struct alignas(64) Slot
+{
+    std::atomic<std::uint64_t> request{0}; // number of the owner's latest published line
+    std::atomic<std::uint64_t> served{0};  // number of the latest line appended from here
+    AppendSlots::Line line{nullptr, 0, nullptr, 0, false};
+    std::atomic<bool> claimed{false};
+};
+
+Slot g_slots[kSlots];
+std::atomic<std::size_t> g_used{0}; // slots ever claimed: the combiner reads these
+std::atomic<bool> g_combining{false};
+
+// The calling thread's slot, given back when the thread ends.
+struct Claim
+{
+    Slot* slot = nullptr;
+    ~Claim()
+    {
+        if (slot) {
+            slot->claimed.store(false, std::memory_order_release);
+        }
+    }
+};
+
+thread_local Claim t_claim;
+
+Slot* SlotOfThisThread()
+{
+    if (t_claim.slot) {
+        return t_claim.slot;
+    }
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        bool free = false;
+        if (!g_slots[i].claimed.load(std::memory_order_relaxed) &&
+            g_slots[i].claimed.compare_exchange_strong(free, true, std::memory_order_acquire)) {
+            std::size_t used = g_used.load(std::memory_order_relaxed);
+            while (used < i + 1 && !g_used.compare_exchange_weak(used, i + 1, std::memory_order_relaxed)) {
+            }
+            t_claim.slot = &g_slots[i];
+            return t_claim.slot;
+        }
+    }
+    return nullptr;
+}
+
+bool TryToCombine()
+{
+    return !g_combining.load(std::memory_order_relaxed) &&
+           !g_combining.exchange(true, std::memory_order_acquire);
+}
+
+} // namespace
+
+AppendSlots::Outcome AppendSlots::Publish(const Line& line)
+{
+    Slot* slot = SlotOfThisThread();
+    if (!slot) {
+        return kNoSlot;
+    }
+    // A slot's lines are never pending when it changes hands: served equals request.
+    const std::uint64_t number = slot->request.load(std::memory_order_relaxed) + 1;
+    slot->line = line;
+    slot->request.store(number, std::memory_order_release);
+    for (;;) {
+        if (slot->served.load(std::memory_order_acquire) == number) {
+            return kServed;
+        }
+        if (TryToCombine()) {
+            return kCombine;
+        }
+        // Not a pause loop: a waiter that spins on its core slows the thread that
+        // shares the core, and that may be the combiner or the log's worker.
+        std::this_thread::yield();
+    }
+}
+
+std::size_t AppendSlots::ServePending(Put put, void* context)
+{
+    std::size_t served = 0;
+    const std::size_t used = g_used.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < used; ++i) {
+        Slot& slot = g_slots[i];
+        const std::uint64_t number = slot.request.load(std::memory_order_acquire);
+        if (number == slot.served.load(std::memory_order_relaxed)) {
+            continue;
+        }
+        put(context, slot.line);
+        // Its owner may publish the next line as soon as it sees this.
+        slot.served.store(number, std::memory_order_release);
+        ++served;
+    }
+    return served;
+}
+
+void AppendSlots::DropPending()
+{
+    const std::size_t used = g_used.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < used; ++i) {
+        Slot& slot = g_slots[i];
+        slot.served.store(slot.request.load(std::memory_order_acquire), std::memory_order_release);
+    }
+}
+
+void AppendSlots::Leave()
+{
+    g_combining.store(false, std::memory_order_release);
+}
+
+} // namespace ZT

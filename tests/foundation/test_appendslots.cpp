@@ -1,0 +1,161 @@
+// The slots in which logging threads leave their lines for the combining thread.
+// The table is process-wide, so each scenario runs in a child process of its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/appendslots.h"
+#include "support/child_process.h"
+
+using testing_support::RunInChild;
+using ZT::AppendSlots;
+
+namespace {
+
+constexpr unsigned kChildLimitSeconds = 60;
+constexpr int kSlotCount = 64;
+
+// A thread that publishes one line and then stays alive, holding its slot, until released.
+class Publisher
+{
+public:
+    explicit Publisher(int number) : m_text(std::to_wstring(number))
+    {
+        m_thread = std::thread([this] {
+            m_outcome.store(
+                AppendSlots::Publish(AppendSlots::Line{nullptr, 0, m_text.data(), m_text.size(), true}));
+            while (!m_release.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~Publisher()
+    {
+        m_release.store(true);
+        m_thread.join();
+    }
+    // -1 while the thread still waits in Publish.
+    int Outcome() const { return m_outcome.load(); }
+    const std::wstring& Text() const { return m_text; }
+
+private:
+    const std::wstring m_text;
+    std::atomic<int> m_outcome{-1};
+    std::atomic<bool> m_release{false};
+    std::thread m_thread;
+};
+
+// Serves until every publisher has an outcome; the texts put go to *put.
+void ServeUntilAllReturned(const std::vector<Publisher*>& publishers, std::multiset<std::wstring>* put)
+{
+    const auto collect = [](void* context, const AppendSlots::Line& line) {
+        static_cast<std::multiset<std::wstring>*>(context)->insert(std::wstring(line.text, line.length));
+    };
+    for (;;) {
+        AppendSlots::ServePending(collect, put);
+        bool all = true;
+        for (const Publisher* p : publishers) {
+            all = all && p->Outcome() != -1;
+        }
+        if (all) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
+
+// While this thread combines, others wait in their slots until served. More
+// threads than slots: the rest are told to append by themselves at once. A slot
+// whose thread ended serves the next thread.
+TEST(AppendSlots, ThreadsWaitInTheirSlotsUntilServedAndTheSurplusIsTurnedAway)
+{
+    EXPECT_EQ("", RunInChild([]() -> std::string {
+                  ::alarm(kChildLimitSeconds);
+                  const std::wstring own = L"own";
+                  std::multiset<std::wstring> put;
+                  const auto collect = [](void* context, const AppendSlots::Line& line) {
+                      static_cast<std::multiset<std::wstring>*>(context)->insert(
+                          std::wstring(line.text, line.length));
+                  };
+                  // Nobody combines yet: the first line makes its thread the combiner.
+                  if (AppendSlots::Publish(AppendSlots::Line{nullptr, 0, own.data(), own.size(), true}) !=
+                      AppendSlots::kCombine) {
+                      return "the first thread was not made the combiner";
+                  }
+                  if (AppendSlots::ServePending(collect, &put) != 1 || put.count(own) != 1) {
+                      return "the combiner's own line was not served";
+                  }
+                  std::vector<std::unique_ptr<Publisher>> publishers;
+                  std::vector<Publisher*> all;
+                  for (int i = 0; i < kSlotCount + 6; ++i) {
+                      publishers.emplace_back(new Publisher(i));
+                      all.push_back(publishers.back().get());
+                  }
+                  ServeUntilAllReturned(all, &put);
+                  std::size_t served = 0;
+                  std::size_t turnedAway = 0;
+                  for (const Publisher* p : all) {
+                      if (p->Outcome() == AppendSlots::kServed) {
+                          ++served;
+                          if (put.count(p->Text()) != 1) {
+                              return "a served line was not put exactly once: " + std::to_string(served);
+                          }
+                      } else if (p->Outcome() == AppendSlots::kNoSlot) {
+                          ++turnedAway;
+                          if (put.count(p->Text()) != 0) {
+                              return "a line without a slot was put";
+                          }
+                      } else {
+                          return "a waiting thread was made the combiner while this one combines";
+                      }
+                  }
+                  // This thread holds one slot itself.
+                  if (served != kSlotCount - 1 || turnedAway != 7) {
+                      return "served " + std::to_string(served) + ", turned away " +
+                             std::to_string(turnedAway);
+                  }
+                  // Three slot holders end; a new thread takes a freed slot and waits to be served.
+                  std::size_t ended = 0;
+                  for (auto& p : publishers) {
+                      if (ended < 3 && p && p->Outcome() == AppendSlots::kServed) {
+                          p.reset();
+                          ++ended;
+                      }
+                  }
+                  Publisher again(1000);
+                  ServeUntilAllReturned({&again}, &put);
+                  if (again.Outcome() != AppendSlots::kServed || put.count(again.Text()) != 1) {
+                      return "a freed slot did not serve the next thread";
+                  }
+                  // A combiner whose lock failed drops what waits: the thread is released, its line never
+                  // put.
+                  Publisher dropped(2000);
+                  while (dropped.Outcome() == -1) {
+                      AppendSlots::DropPending();
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  }
+                  if (dropped.Outcome() != AppendSlots::kServed || put.count(dropped.Text()) != 0 ||
+                      AppendSlots::ServePending(collect, &put) != 0) {
+                      return "a dropped line was put or left pending";
+                  }
+                  AppendSlots::Leave();
+                  // With nobody combining, a waiting thread combines by itself.
+                  Publisher alone(3000);
+                  while (alone.Outcome() == -1) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  }
+                  if (alone.Outcome() != AppendSlots::kCombine) {
+                      return "a thread alone was not made the combiner";
+                  }
+                  return "";
+              }));
+}
