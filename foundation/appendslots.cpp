@@ -21,8 +21,8 @@ struct alignas(64) Slot
 };
 
 Slot g_slots[kSlots];
-std::atomic<std::size_t> g_used{0}; // slots ever claimed: the combiner reads these
-std::atomic<bool> g_combining{false};
+std::atomic<std::size_t> g_used{0};               // slots ever claimed: the combiner reads these
+alignas(64) std::atomic<bool> g_combining{false}; // polled by every waiter
 
 // The calling thread's slot, given back when the thread ends.
 struct Claim
@@ -67,6 +67,9 @@ bool TryToCombine()
 
 AppendSlots::Outcome AppendSlots::Publish(const Line& line)
 {
+    if (TryToCombine()) {
+        return kCombineOwn;
+    }
     Slot* slot = SlotOfThisThread();
     if (!slot) {
         return kNoSlot;

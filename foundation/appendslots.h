@@ -28,12 +28,14 @@ public:
 
     enum Outcome
     {
-        kServed,  // a combiner has appended the line
-        kCombine, // the caller combines now: ServePending, then Leave
-        kNoSlot,  // every slot is taken: the caller appends the line itself
+        kServed,     // a combiner has appended the line
+        kCombine,    // the caller combines now: ServePending (which puts its line), then Leave
+        kCombineOwn, // the same, but the line was not published: the caller puts it first
+        kNoSlot,     // every slot is taken: the caller appends the line itself
     };
 
-    // Publishes the line and waits until it is served or the caller may combine.
+    // Combines at once when nobody does; otherwise publishes the line and waits
+    // until it is served or the caller may combine.
     static Outcome Publish(const Line& line);
 
     typedef void (*Put)(void* context, const Line& line);

@@ -147,7 +147,10 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
     case AppendSlots::kServed:
         return;
     case AppendSlots::kCombine:
-        self->Combine();
+        self->Combine(nullptr);
+        return;
+    case AppendSlots::kCombineOwn:
+        self->Combine(&line);
         return;
     case AppendSlots::kNoSlot:
         break;
@@ -162,7 +165,7 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
     self->WakeWorkerIf(queued);
 }
 
-void LogAsync::Combine()
+void LogAsync::Combine(const AppendSlots::Line* own)
 {
     // A bound on the rounds one thread appends for others, so that waits stay short.
     constexpr int kRounds = 8;
@@ -173,6 +176,9 @@ void LogAsync::Combine()
     } batch{this, false};
     try {
         ScopedLock lock(&m_lock);
+        if (own) {
+            batch.queued = AppendLocked(*own);
+        }
         for (int round = 0; round < kRounds; ++round) {
             const std::size_t served = AppendSlots::ServePending(
                 [](void* context, const AppendSlots::Line& line) {

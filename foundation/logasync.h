@@ -59,9 +59,9 @@ private:
     LogAsync(const LogAsync&) = delete;
     LogAsync& operator=(const LogAsync&) = delete;
 
-    // For the thread that combines: appends every published line, its own
-    // among them, under one taking of the lock.
-    void Combine();
+    // For the thread that combines: appends its own line when it was not
+    // published, then every published line, under one taking of the lock.
+    void Combine(const AppendSlots::Line* own);
     // Under the lock: one line; true when it queued the current buffer first.
     bool AppendLocked(const AppendSlots::Line& line);
     void WakeWorkerIf(bool queued);

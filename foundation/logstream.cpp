@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/logtime.h"
 #include "foundation/zstring.h"
+#include "platform/textconv.h"
 
 namespace ZT {
 
@@ -35,36 +36,53 @@ std::size_t Floating(char* out, double value)
     return static_cast<std::size_t>(fmt::format_to(out, "{:g}", value) - out);
 }
 
-// The header's file name and method text of the call sites a thread logged from
-// lately: the same source path and method always give the same text, so they are
-// converted once. A one-character path is left out: it resolves against the
-// current folder, which may change.
+// The header of the call sites a thread logged from lately, "[level] <file>
+// <method> <line:n> ": the same source path, method, line and level always give
+// the same text, so it is built once. A one-character path is left out: it
+// resolves against the current folder, which may change.
 struct SiteText
 {
     bool valid = false;
+    int line = 0;
     std::string source;
     std::string method;
-    std::wstring fileName;
-    std::wstring methodText;
+    std::wstring level;
+    std::wstring header;
 };
 
 constexpr std::size_t kSites = 8;
 thread_local SiteText t_sites[kSites];
 
-const SiteText& TextOfSite(const char* sourcePath, const char* method, SiteText* scratch)
+const SiteText& HeaderOfSite(const char* sourcePath, const char* method, int line, const wchar_t* level,
+                             SiteText* scratch)
 {
-    // Call sites pass literals: their addresses spread them over the slots.
-    const auto key =
-        reinterpret_cast<std::uintptr_t>(sourcePath) ^ (reinterpret_cast<std::uintptr_t>(method) >> 4);
+    // Call sites pass literals: their addresses and lines spread them over the slots.
+    const auto key = reinterpret_cast<std::uintptr_t>(sourcePath) ^
+                     (reinterpret_cast<std::uintptr_t>(method) >> 4) ^ static_cast<std::uintptr_t>(line) << 3;
     SiteText& site = std::strlen(sourcePath) >= 2 ? t_sites[(key >> 3) % kSites] : *scratch;
-    if (site.valid && site.source == sourcePath && site.method == method) {
+    if (site.valid && site.line == line && site.source == sourcePath && site.method == method &&
+        site.level == level) {
         return site;
     }
     site.valid = false;
-    site.fileName = FilePath::FileNameOf(String::MbcsToWStringNoThrow(sourcePath));
-    site.methodText = String::MbcsToWString(method);
+    const std::wstring fileName = FilePath::FileNameOf(String::MbcsToWStringNoThrow(sourcePath));
+    const std::wstring methodText = String::MbcsToWString(method);
+    char digits[16];
+    const std::size_t digitCount = Integer(digits, line);
+    std::wstring& header = site.header;
+    header.assign(L"[");
+    header.append(level);
+    header.append(L"] <");
+    header.append(fileName);
+    header.append(L"> <");
+    header.append(methodText);
+    header.append(L"> <line:");
+    header.append(digits, digits + digitCount);
+    header.append(L"> ");
     site.source = sourcePath;
     site.method = method;
+    site.level = level;
+    site.line = line;
     site.valid = true;
     return site;
 }
@@ -72,6 +90,7 @@ const SiteText& TextOfSite(const char* sourcePath, const char* method, SiteText*
 } // namespace
 
 LogStream::LogStream(const char* sourcePath, const char* method, int line, const wchar_t* level)
+    : m_nCut(kNoCut)
 {
     if (!sourcePath || !method || !level) {
         return;
@@ -79,19 +98,8 @@ LogStream::LogStream(const char* sourcePath, const char* method, int line, const
     try {
         // Everything is converted first: a failure leaves the record empty, not half a header.
         SiteText scratch;
-        const SiteText& site = TextOfSite(sourcePath, method, &scratch);
-        const std::wstring& fileName = site.fileName;
-        const std::wstring& methodText = site.methodText;
-        m_text.Push(L'[');
-        m_text.Append(level, std::wcslen(level));
-        m_text.Append(L"] <", 3);
-        m_text.Append(fileName.data(), fileName.size());
-        m_text.Append(L"> <", 3);
-        m_text.Append(methodText.data(), methodText.size());
-        m_text.Append(L"> <line:", 8);
-        char digits[16];
-        AppendAscii(digits, Integer(digits, line));
-        m_text.Append(L"> ", 2);
+        const std::wstring& header = HeaderOfSite(sourcePath, method, line, level, &scratch).header;
+        m_text.Append(header.data(), header.size());
     } catch (...) {
         m_text.Clear();
     }
@@ -102,17 +110,25 @@ LogStream::~LogStream()
     try {
         // The writers take the text as a C string: a NUL inserted as a wide
         // character ends it there. The line keeps its "\r\n" in both modes.
-        const wchar_t* text = m_text.CString();
-        const std::size_t length = std::wcslen(text);
         if (!GetAsync()) {
-            Log::WriteOutLog(text);
+            Log::WriteOutLog(m_text.CString());
             return;
         }
         wchar_t prefix[LogTime::kPrefixRoom];
         const std::size_t prefixLength = LogTime::FormatLinePrefix(prefix);
-        AppendAsync(prefix, prefixLength, text, length, true);
+        AppendAsync(prefix, prefixLength, m_text.Data(), m_nCut == kNoCut ? m_text.Size() : m_nCut, true);
     } catch (...) {
         // Logging never raises.
+    }
+}
+
+void LogStream::NoteCut(const wchar_t* text, std::size_t length)
+{
+    if (m_nCut == kNoCut) {
+        const wchar_t* nul = std::wmemchr(text, L'\0', length);
+        if (nul) {
+            m_nCut = m_text.Size() + static_cast<std::size_t>(nul - text);
+        }
     }
 }
 
@@ -127,18 +143,16 @@ void LogStream::AppendAscii(const char* text, std::size_t length)
 
 void LogStream::AppendNarrow(const char* text, std::size_t length)
 {
-    const std::size_t cut = ::strnlen(text, length);
-    if (String::AsciiIsUnchanged()) {
-        std::size_t i = 0;
-        while (i < cut && static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-        }
-        if (i == cut) {
-            AppendAscii(text, cut);
-            return;
-        }
+    AppendNarrowWhole(text, ::strnlen(text, length));
+}
+
+void LogStream::AppendNarrowWhole(const char* text, std::size_t length)
+{
+    if (String::AsciiIsUnchanged() && platform::WidenAscii(text, length, m_text.Room(length))) {
+        m_text.Commit(length);
+        return;
     }
-    const std::wstring wide = String::MbcsToWStringNoThrow(std::string(text, cut));
+    const std::wstring wide = String::MbcsToWStringNoThrow(std::string(text, length));
     m_text.Append(wide.data(), wide.size());
 }
 
@@ -152,6 +166,7 @@ LogStream& LogStream::operator<<(const wchar_t* text)
 
 LogStream& LogStream::operator<<(const std::wstring& text)
 {
+    NoteCut(text.data(), text.size());
     m_text.Append(text.data(), text.size());
     return *this;
 }
@@ -159,7 +174,7 @@ LogStream& LogStream::operator<<(const std::wstring& text)
 LogStream& LogStream::operator<<(const char* text)
 {
     if (text) {
-        AppendNarrow(text, std::strlen(text));
+        AppendNarrowWhole(text, std::strlen(text));
     }
     return *this;
 }
@@ -182,6 +197,7 @@ LogStream& LogStream::operator<<(char c)
 
 LogStream& LogStream::operator<<(wchar_t c)
 {
+    NoteCut(&c, 1);
     m_text.Push(c);
     return *this;
 }

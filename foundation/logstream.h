@@ -48,16 +48,24 @@ private:
     LogStream& operator=(const LogStream&) = delete;
 
     // Hands a finished line to the asynchronous writer: the time prefix, the
-    // record's text and, unless the text was cut at a NUL, "\r\n".
+    // record's text up to its first NUL and, when lineEnd is set, "\r\n".
     static void AppendAsync(const wchar_t* prefix, std::size_t prefixLength, const wchar_t* text,
                             std::size_t length, bool lineEnd);
 
     // Narrow text of the locale's charset, up to its first NUL.
     void AppendNarrow(const char* text, std::size_t length);
+    // The same for text that holds no NUL.
+    void AppendNarrowWhole(const char* text, std::size_t length);
+    // The writers end a line at its first wide NUL: notes where that is, when
+    // the text about to be appended holds the first one.
+    void NoteCut(const wchar_t* text, std::size_t length);
     // Number text of the standard stream's defaults, which is ASCII.
     void AppendAscii(const char* text, std::size_t length);
 
+    static constexpr std::size_t kNoCut = static_cast<std::size_t>(-1);
+
     LineBuffer m_text;
+    std::size_t m_nCut; // where the line ends at a NUL; kNoCut when it holds none
 
     static std::atomic<int> s_level;
     static std::atomic<bool> s_async;

@@ -37,6 +37,17 @@ struct SecondText
 
 thread_local SecondText t_second;
 
+// "][pid:tid]" of the thread that formatted it last; a fork changes the pid.
+struct IdsText
+{
+    std::uint32_t processId = 0;
+    std::uint32_t threadId = 0;
+    std::size_t length = 0;
+    wchar_t text[32];
+};
+
+thread_local IdsText t_ids;
+
 } // namespace
 
 std::size_t FormatLinePrefix(wchar_t* out)
@@ -68,13 +79,23 @@ std::size_t FormatLinePrefix(wchar_t* out)
     std::wmemcpy(out, cached.text, cached.length);
     wchar_t* p = out + cached.length;
     p = Decimal(p, milliseconds);
-    *p++ = L']';
-    *p++ = L'[';
-    p = Decimal(p, platform::CurrentProcessId());
-    *p++ = L':';
-    p = Decimal(p, platform::CurrentThreadId());
-    *p++ = L']';
-    return static_cast<std::size_t>(p - out);
+    const std::uint32_t processId = platform::CurrentProcessId();
+    const std::uint32_t threadId = platform::CurrentThreadId();
+    IdsText& ids = t_ids;
+    if (ids.length == 0 || ids.processId != processId || ids.threadId != threadId) {
+        wchar_t* q = ids.text;
+        *q++ = L']';
+        *q++ = L'[';
+        q = Decimal(q, processId);
+        *q++ = L':';
+        q = Decimal(q, threadId);
+        *q++ = L']';
+        ids.length = static_cast<std::size_t>(q - ids.text);
+        ids.processId = processId;
+        ids.threadId = threadId;
+    }
+    std::wmemcpy(p, ids.text, ids.length);
+    return static_cast<std::size_t>(p + ids.length - out);
 }
 
 } // namespace LogTime

@@ -252,6 +252,34 @@ std::size_t EncodeUtf16Le(const wchar_t* text, std::size_t count, char* out)
     return static_cast<std::size_t>(p - out);
 }
 
+bool WidenAscii(const char* text, std::size_t count, wchar_t* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(bytes) != 0) {
+            return false;
+        }
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        auto* to = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+    }
+#endif
+    unsigned char any = 0;
+    for (; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        any |= byte;
+        out[i] = static_cast<wchar_t>(byte);
+    }
+    return (any & 0x80) == 0;
+}
+
 std::string WideToUtf16Le(const wchar_t* text, std::size_t count)
 {
     std::string out;

@@ -32,6 +32,9 @@ std::string WideToUtf16Le(const wchar_t* text, std::size_t count);
 // bytes written. For writers that keep one byte buffer.
 constexpr std::size_t kUtf16LeMaxBytes = 4;
 std::size_t EncodeUtf16Le(const wchar_t* text, std::size_t count, char* out);
+// Widens count ASCII bytes into out (room for count characters); false, with out
+// partly written, when a byte is not ASCII.
+bool WidenAscii(const char* text, std::size_t count, wchar_t* out);
 // Pairs are joined; a lone surrogate becomes U+FFFD; an odd last byte is dropped.
 std::wstring Utf16LeToWide(const char* bytes, std::size_t length);
 

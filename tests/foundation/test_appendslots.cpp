@@ -86,13 +86,13 @@ TEST(AppendSlots, ThreadsWaitInTheirSlotsUntilServedAndTheSurplusIsTurnedAway)
                       static_cast<std::multiset<std::wstring>*>(context)->insert(
                           std::wstring(line.text, line.length));
                   };
-                  // Nobody combines yet: the first line makes its thread the combiner.
+                  // Nobody combines yet: the line's thread combines at once, its line unpublished.
                   if (AppendSlots::Publish(AppendSlots::Line{nullptr, 0, own.data(), own.size(), true}) !=
-                      AppendSlots::kCombine) {
+                      AppendSlots::kCombineOwn) {
                       return "the first thread was not made the combiner";
                   }
-                  if (AppendSlots::ServePending(collect, &put) != 1 || put.count(own) != 1) {
-                      return "the combiner's own line was not served";
+                  if (AppendSlots::ServePending(collect, &put) != 0) {
+                      return "a line was pending before any was published";
                   }
                   std::vector<std::unique_ptr<Publisher>> publishers;
                   std::vector<Publisher*> all;
@@ -118,8 +118,7 @@ TEST(AppendSlots, ThreadsWaitInTheirSlotsUntilServedAndTheSurplusIsTurnedAway)
                           return "a waiting thread was made the combiner while this one combines";
                       }
                   }
-                  // This thread holds one slot itself.
-                  if (served != kSlotCount - 1 || turnedAway != 7) {
+                  if (served != kSlotCount || turnedAway != 6) {
                       return "served " + std::to_string(served) + ", turned away " +
                              std::to_string(turnedAway);
                   }
@@ -147,14 +146,18 @@ TEST(AppendSlots, ThreadsWaitInTheirSlotsUntilServedAndTheSurplusIsTurnedAway)
                       AppendSlots::ServePending(collect, &put) != 0) {
                       return "a dropped line was put or left pending";
                   }
+                  // When the combiner leaves, a thread that waits combines.
+                  Publisher late(3000);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                  if (late.Outcome() != -1) {
+                      return "a thread did not wait while another combines";
+                  }
                   AppendSlots::Leave();
-                  // With nobody combining, a waiting thread combines by itself.
-                  Publisher alone(3000);
-                  while (alone.Outcome() == -1) {
+                  while (late.Outcome() == -1) {
                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
                   }
-                  if (alone.Outcome() != AppendSlots::kCombine) {
-                      return "a thread alone was not made the combiner";
+                  if (late.Outcome() != AppendSlots::kCombine) {
+                      return "the waiting thread was not made the combiner";
                   }
                   return "";
               }));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,9 +153,10 @@ TEST(ZtString, MbcsConversions)
     EXPECT_THROW(ZT::String::MbcsToWChar(nullptr, buffer, 8), ZT::Error);
 }
 
-// A header's file name and method are converted once per call site: a site whose
-// text changes at the same address, more sites than are kept, and a one-letter
-// path that follows the current folder each still get their own header.
+// A header is built once per call site: a site whose text (path, method or
+// level) changes at the same address, a site that differs only in its line
+// (lines 6 and 14 share a slot) or level, more sites than are kept, and a
+// one-letter path that follows the current folder each still get their own header.
 TEST(LogStream, HeadersFollowTheTextOfEachSite)
 {
     TempDir dir;
@@ -171,6 +173,15 @@ TEST(LogStream, HeadersFollowTheTextOfEachSite)
                   std::memcpy(method, "B::two", sizeof method);
                   ZT::LogStream(source, method, 3, L"INFO").Self() << "c";
                   expected += "[INFO] <other.cpp> <B::two> <line:3> c\r\n";
+                  wchar_t level[] = L"INFO";
+                  for (int line : {3, 3, 6, 14}) {
+                      ZT::LogStream(source, method, line, level).Self() << "c";
+                      expected += "[" + std::string(level[0] == L'I' ? "INFO" : "WARN") +
+                                  "] <other.cpp> <B::two> <line:" + std::to_string(line) + "> c\r\n";
+                      std::wmemcpy(level, L"WARN", 4);
+                  }
+                  ZT::LogStream(source, method, 6, L"ERROR").Self() << "c";
+                  expected += "[ERROR] <other.cpp> <B::two> <line:6> c\r\n";
                   // Twenty sites, twice round.
                   std::vector<std::string> sites;
                   for (int i = 0; i < 20; ++i) {

@@ -75,6 +75,11 @@ std::vector<Insertion> Insertions()
                   "b";
          },
          L"a\uFFFDb"},
+        {"long narrow text, not ASCII past 16 bytes",
+         [](ZT::LogStream& r) { r << "0123456789abcdefghij\xC3\xA9klmnopqrstuvwxyz"; },
+         L"0123456789abcdefghij\u00e9klmnopqrstuvwxyz"},
+        {"long narrow string with NUL past 16 bytes",
+         [](ZT::LogStream& r) { r << std::string("0123456789abcdefghij\0z", 22); }, L"0123456789abcdefghij"},
         {"null narrow text", [](ZT::LogStream& r) { r << static_cast<const char*>(nullptr); }, L""},
         {"narrow string", [](ZT::LogStream& r) { r << std::string("x\xC3\xA9"); }, L"x\u00e9"},
         {"narrow string with NUL", [](ZT::LogStream& r) { r << std::string("x\0y", 3); }, L"x"},
@@ -185,10 +190,11 @@ TEST(LogStreamTable, AWideNulCutsTheLine)
                   ZT::LogStream(nullptr, nullptr, 0, nullptr).Self() << std::wstring(L"c\0d", 3) << "e";
                   ZT::LogStream::SetAsync(true);
                   ZT::LogStream(nullptr, nullptr, 0, nullptr).Self() << "f" << L'\0' << "g";
-                  ZT::LogStream(nullptr, nullptr, 0, nullptr).Self() << "h";
+                  ZT::LogStream(nullptr, nullptr, 0, nullptr).Self()
+                      << "h" << L"" << L'i' << std::wstring(L"j\0k", 3) << L'\0' << "l";
                   ZT::LogStream::FlushAsync();
                   const std::string out = dir.file("app.out");
-                  const std::regex form("a\r\nc\r\n" + kAsyncPrefix + "f\r\n" + kAsyncPrefix + "h\r\n\r\n");
+                  const std::regex form("a\r\nc\r\n" + kAsyncPrefix + "f\r\n" + kAsyncPrefix + "hij\r\n\r\n");
                   std::string text;
                   for (int i = 0; i < 4000 && !std::regex_match(text, form); ++i) {
                       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -63,6 +63,27 @@ TEST(TextConv, Utf16LeOfLongTextsMatchesCharacterByCharacter)
     }
 }
 
+// ASCII is widened byte for byte; any byte above 0x7F, wherever it sits, is refused.
+TEST(TextConv, WidensAsciiAndRefusesAnyOtherByte)
+{
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            text += static_cast<char>(1 + (i * 37) % 127);
+        }
+        std::wstring out(length, L'?');
+        ASSERT_TRUE(platform::WidenAscii(text.data(), length, &out[0])) << length;
+        ASSERT_EQ(std::wstring(text.begin(), text.end()), out) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char high : {'\x80', '\xFF'}) {
+                std::string bad = text;
+                bad[at] = high;
+                ASSERT_FALSE(platform::WidenAscii(bad.data(), length, &out[0])) << length << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(TextConv, DecodesUtf8AndUtf16Le)
 {
     EXPECT_EQ(L"a\u4e2d", platform::Utf8ToWide("a\xE4\xB8\xAD", 4));
