@@ -1,6 +1,8 @@
 #include "foundation/appendslots.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -10,6 +12,13 @@ namespace {
 
 // More threads than this logging at once append one by one under the lock.
 constexpr std::size_t kSlots = 64;
+
+// A waiter gives its core away a few times, then naps between polls: with more
+// logging threads than cores, polling waiters would take the cores that the
+// combiner and the log's worker need. Neither spins on its core: that slows the
+// thread that shares the core, which may be the combiner or the worker.
+constexpr int kYields = 4;
+constexpr auto kNap = std::chrono::microseconds(20);
 
 // One cache line: the combiner reads the request and the line in one transfer.
 struct alignas(64) Slot
@@ -57,6 +66,18 @@ Slot* SlotOfThisThread()
     return nullptr;
 }
 
+// Asks for the first characters of a piece of a line; a long line's rest is
+// read as it is copied.
+void Prefetch(const wchar_t* text, std::size_t length)
+{
+    constexpr std::size_t kMostBytes = 1024;
+    const auto* bytes = reinterpret_cast<const char*>(text);
+    const std::size_t size = std::min(length * sizeof(wchar_t), kMostBytes);
+    for (std::size_t at = 0; at < size; at += 64) {
+        __builtin_prefetch(bytes + at);
+    }
+}
+
 bool TryToCombine()
 {
     return !g_combining.load(std::memory_order_relaxed) &&
@@ -78,22 +99,28 @@ AppendSlots::Outcome AppendSlots::Publish(const Line& line)
     const std::uint64_t number = slot->request.load(std::memory_order_relaxed) + 1;
     slot->line = line;
     slot->request.store(number, std::memory_order_release);
-    for (;;) {
+    for (int polls = 0;; ++polls) {
         if (slot->served.load(std::memory_order_acquire) == number) {
             return kServed;
         }
         if (TryToCombine()) {
             return kCombine;
         }
-        // Not a pause loop: a waiter that spins on its core slows the thread that
-        // shares the core, and that may be the combiner or the log's worker.
-        std::this_thread::yield();
+        if (polls < kYields) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(kNap);
+        }
     }
 }
 
 std::size_t AppendSlots::ServePending(Put put, void* context)
 {
-    std::size_t served = 0;
+    // First every pending slot is found and the text of its line asked for, so
+    // that the lines come over from the other cores side by side; then each is put.
+    Slot* pending[kSlots];
+    std::uint64_t numbers[kSlots];
+    std::size_t count = 0;
     const std::size_t used = g_used.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < used; ++i) {
         Slot& slot = g_slots[i];
@@ -101,12 +128,18 @@ std::size_t AppendSlots::ServePending(Put put, void* context)
         if (number == slot.served.load(std::memory_order_relaxed)) {
             continue;
         }
-        put(context, slot.line);
-        // Its owner may publish the next line as soon as it sees this.
-        slot.served.store(number, std::memory_order_release);
-        ++served;
+        Prefetch(slot.line.prefix, slot.line.prefixLength);
+        Prefetch(slot.line.text, slot.line.length);
+        pending[count] = &slot;
+        numbers[count] = number;
+        ++count;
     }
-    return served;
+    for (std::size_t k = 0; k < count; ++k) {
+        put(context, pending[k]->line);
+        // Its owner may publish the next line as soon as it sees this.
+        pending[k]->served.store(numbers[k], std::memory_order_release);
+    }
+    return count;
 }
 
 void AppendSlots::DropPending()
