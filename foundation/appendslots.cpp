@@ -33,23 +33,35 @@ Slot g_slots[kSlots];
 std::atomic<std::size_t> g_used{0};               // slots ever claimed: the combiner reads these
 alignas(64) std::atomic<bool> g_combining{false}; // polled by every waiter
 
-// The calling thread's slot, given back when the thread ends.
-struct Claim
+// The calling thread's slot. It is given back when the thread ends; a line
+// logged after that (from another thread-local destructor) goes without a slot.
+// The state has no destructor, so it is still there for such a line; the
+// release is a second object, whose destructor writes the state, not itself.
+struct ClaimState
 {
-    Slot* slot = nullptr;
-    ~Claim()
+    Slot* slot;
+    bool ended;
+};
+
+thread_local ClaimState t_claim{nullptr, false};
+
+struct ClaimRelease
+{
+    ~ClaimRelease()
     {
-        if (slot) {
-            slot->claimed.store(false, std::memory_order_release);
+        t_claim.ended = true;
+        if (t_claim.slot) {
+            t_claim.slot->claimed.store(false, std::memory_order_release);
+            t_claim.slot = nullptr;
         }
     }
 };
 
-thread_local Claim t_claim;
+thread_local ClaimRelease t_release;
 
 Slot* SlotOfThisThread()
 {
-    if (t_claim.slot) {
+    if (t_claim.slot || t_claim.ended) {
         return t_claim.slot;
     }
     for (std::size_t i = 0; i < kSlots; ++i) {
@@ -59,6 +71,8 @@ Slot* SlotOfThisThread()
             std::size_t used = g_used.load(std::memory_order_relaxed);
             while (used < i + 1 && !g_used.compare_exchange_weak(used, i + 1, std::memory_order_relaxed)) {
             }
+            // The first use of the release object is what makes it run at the thread's end.
+            static_cast<void>(&t_release);
             t_claim.slot = &g_slots[i];
             return t_claim.slot;
         }

@@ -162,3 +162,67 @@ TEST(AppendSlots, ThreadsWaitInTheirSlotsUntilServedAndTheSurplusIsTurnedAway)
                   return "";
               }));
 }
+
+namespace {
+
+// Publishes one line from its destructor, which runs when its thread ends.
+struct LateLine
+{
+    std::atomic<int>* outcome = nullptr;
+    ~LateLine()
+    {
+        static const std::wstring text = L"late";
+        if (outcome) {
+            outcome->store(
+                AppendSlots::Publish(AppendSlots::Line{nullptr, 0, text.data(), text.size(), true}));
+        }
+    }
+};
+
+thread_local LateLine t_late;
+
+} // namespace
+
+// A line that a thread logs while it ends, after its slot was given back, must
+// not go through that slot: another thread may own it by then.
+TEST(AppendSlots, ALineLoggedAfterTheThreadsSlotWasGivenBackGoesWithoutIt)
+{
+    EXPECT_EQ("", RunInChild([]() -> std::string {
+                  ::alarm(kChildLimitSeconds);
+                  const std::wstring own = L"own";
+                  if (AppendSlots::Publish(AppendSlots::Line{nullptr, 0, own.data(), own.size(), true}) !=
+                      AppendSlots::kCombineOwn) {
+                      return "the first thread was not made the combiner";
+                  }
+                  std::atomic<int> early{-1};
+                  std::atomic<int> late{-1};
+                  std::thread ending([&] {
+                      t_late.outcome =
+                          &late; // made before the slot is claimed, so destroyed after it is given back
+                      const std::wstring text = L"early";
+                      early.store(AppendSlots::Publish(
+                          AppendSlots::Line{nullptr, 0, text.data(), text.size(), true}));
+                  });
+                  std::multiset<std::wstring> put;
+                  const auto collect = [](void* context, const AppendSlots::Line& line) {
+                      static_cast<std::multiset<std::wstring>*>(context)->insert(
+                          std::wstring(line.text, line.length));
+                  };
+                  while (early.load() == -1) {
+                      AppendSlots::ServePending(collect, &put);
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  }
+                  for (int i = 0; i < 200 && late.load() == -1; ++i) {
+                      AppendSlots::ServePending(collect, &put);
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  }
+                  ending.join();
+                  if (early.load() != AppendSlots::kServed || put.count(L"early") != 1) {
+                      return "the thread's line was not served through its slot";
+                  }
+                  if (late.load() != AppendSlots::kNoSlot || put.count(L"late") != 0) {
+                      return "the late line went through a slot given back: " + std::to_string(late.load());
+                  }
+                  return "";
+              }));
+}
