@@ -13,6 +13,9 @@ namespace {
 // More threads than this logging at once append one by one under the lock.
 constexpr std::size_t kSlots = 64;
 
+// Rounds one combiner serves at most.
+constexpr int kRounds = 8;
+
 // A waiter gives its core away a few times, then naps between polls: with more
 // logging threads than cores, polling waiters would take the cores that the
 // combiner and the log's worker need. Neither spins on its core: that slows the
@@ -154,6 +157,19 @@ std::size_t AppendSlots::ServePending(Put put, void* context)
         pending[k]->served.store(numbers[k], std::memory_order_release);
     }
     return count;
+}
+
+std::size_t AppendSlots::ServeRounds(Put put, void* context)
+{
+    std::size_t total = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::size_t served = ServePending(put, context);
+        if (served == 0) {
+            break;
+        }
+        total += served;
+    }
+    return total;
 }
 
 void AppendSlots::DropPending()

@@ -42,6 +42,11 @@ public:
     // For the combiner: puts every published line and marks it served; returns
     // how many there were. put must not throw.
     static std::size_t ServePending(Put put, void* context);
+    // For the combiner: ServePending round after round, until a round finds
+    // nothing or a bound on the rounds is reached, so that no combiner appends
+    // for others without end (what is published later waits for the next
+    // combiner, or its thread combines itself). Returns the lines put.
+    static std::size_t ServeRounds(Put put, void* context);
     // For the combiner whose lock failed: marks every published line served
     // without putting it (those lines are lost).
     static void DropPending();

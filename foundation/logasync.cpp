@@ -167,8 +167,6 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
 
 void LogAsync::Combine(const AppendSlots::Line* own)
 {
-    // A bound on the rounds one thread appends for others, so that waits stay short.
-    constexpr int kRounds = 8;
     struct Batch
     {
         LogAsync* self;
@@ -179,17 +177,12 @@ void LogAsync::Combine(const AppendSlots::Line* own)
         if (own) {
             batch.queued = AppendLocked(*own);
         }
-        for (int round = 0; round < kRounds; ++round) {
-            const std::size_t served = AppendSlots::ServePending(
-                [](void* context, const AppendSlots::Line& line) {
-                    Batch* b = static_cast<Batch*>(context);
-                    b->queued = b->self->AppendLocked(line) || b->queued;
-                },
-                &batch);
-            if (served == 0) {
-                break;
-            }
-        }
+        AppendSlots::ServeRounds(
+            [](void* context, const AppendSlots::Line& line) {
+                Batch* b = static_cast<Batch*>(context);
+                b->queued = b->self->AppendLocked(line) || b->queued;
+            },
+            &batch);
     } catch (SystemException& e) {
         // The lock failed: the published lines are lost.
         PrintErr(e.GetErrMsg());
