@@ -226,3 +226,112 @@ TEST(AppendSlots, ALineLoggedAfterTheThreadsSlotWasGivenBackGoesWithoutIt)
                   return "";
               }));
 }
+
+namespace {
+
+// Lines that arrive one by one while the combiner puts the one before: line i+1
+// is published while line i is being put, so each round finds exactly one.
+class LineChain
+{
+public:
+    explicit LineChain(int length) : m_steps(static_cast<std::size_t>(length))
+    {
+        for (int i = 0; i < length; ++i) {
+            Step& step = m_steps[static_cast<std::size_t>(i)];
+            step.text = std::to_wstring(i);
+            step.thread = std::thread([&step] {
+                while (!step.go.load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                step.outcome.store(AppendSlots::Publish(
+                    AppendSlots::Line{nullptr, 0, step.text.data(), step.text.size(), true}));
+            });
+        }
+    }
+    ~LineChain()
+    {
+        for (Step& step : m_steps) {
+            step.go.store(true);
+        }
+        // Lines still pending when the test ends are served, so that their threads return.
+        while (!AllReturned()) {
+            AppendSlots::ServePending([](void*, const AppendSlots::Line&) {}, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (Step& step : m_steps) {
+            step.thread.join();
+        }
+    }
+    // Lets line i be published and gives its thread time to do so.
+    void Release(std::size_t i)
+    {
+        if (i < m_steps.size()) {
+            m_steps[i].go.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    static void Put(void* context, const AppendSlots::Line& line)
+    {
+        LineChain* chain = static_cast<LineChain*>(context);
+        ++chain->m_put;
+        chain->Release(static_cast<std::size_t>(std::stoi(std::wstring(line.text, line.length))) + 1);
+    }
+    int PutCount() const { return m_put; }
+    bool AllReturned() const
+    {
+        for (const Step& step : m_steps) {
+            if (step.outcome.load() == -1) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Step
+    {
+        std::wstring text;
+        std::atomic<bool> go{false};
+        std::atomic<int> outcome{-1};
+        std::thread thread;
+    };
+    std::vector<Step> m_steps;
+    int m_put = 0;
+};
+
+} // namespace
+
+// A combiner serves round after round while lines keep coming, but at most 8
+// rounds; a line that comes later stays published for the next serving.
+TEST(AppendSlots, ACombinerServesAtMostEightRounds)
+{
+    struct Case
+    {
+        int lines;
+        int put;  // by the combiner's rounds
+        int left; // still published afterwards
+    };
+    for (const Case c : {Case{3, 3, 0}, Case{8, 8, 0}, Case{9, 8, 1}, Case{12, 8, 1}}) {
+        EXPECT_EQ("", RunInChild([&c]() -> std::string {
+                      ::alarm(kChildLimitSeconds);
+                      const std::wstring own = L"own";
+                      if (AppendSlots::Publish(AppendSlots::Line{nullptr, 0, own.data(), own.size(), true}) !=
+                          AppendSlots::kCombineOwn) {
+                          return "the first thread was not made the combiner";
+                      }
+                      LineChain chain(c.lines);
+                      chain.Release(0);
+                      const std::size_t put = AppendSlots::ServeRounds(&LineChain::Put, &chain);
+                      if (static_cast<int>(put) != c.put || chain.PutCount() != c.put) {
+                          return "rounds put " + std::to_string(put) + " lines";
+                      }
+                      const std::size_t left =
+                          AppendSlots::ServePending([](void*, const AppendSlots::Line&) {}, nullptr);
+                      if (static_cast<int>(left) != c.left) {
+                          return "left published: " + std::to_string(left);
+                      }
+                      return "";
+                  }))
+            << c.lines << " lines";
+    }
+}
