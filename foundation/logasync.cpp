@@ -231,7 +231,8 @@ bool LogAsync::AppendLocked(const AppendSlots::Line& line)
             buffer.append(L"\r\n", 2);
         }
     } catch (std::exception&) {
-        // Out of memory: this line is lost; the others still get their turn.
+        // A line the buffer cannot take (no memory, or longer than a string may be)
+        // is lost; the others still get their turn.
     }
     return queued;
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <regex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -132,6 +133,34 @@ TEST(Log, LinePrefixIsPlainDecimalTimeAndIds)
                       return "wrong process id: " + text;
                   }
                   return "";
+              }));
+}
+
+// A thread formats its ids once; a process forked from it has other ids, and
+// its lines carry them.
+TEST(Log, AForkedProcessWritesItsOwnIds)
+{
+    TempDir dir;
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  const std::string out = UseTempLog(dir);
+                  ZT::Log::WriteOutLog(L"parent");
+                  const pid_t child = ::fork();
+                  if (child == 0) {
+                      ZT::Log::WriteOutLog(L"child");
+                      ::_exit(0);
+                  }
+                  int status = 0;
+                  if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) {
+                      return "the forked process failed";
+                  }
+                  ZT::Log::WriteOutLog(L"parent");
+                  const std::string text = Narrow(Decode(ReadBytes(out)));
+                  const std::string me = std::to_string(::getpid());
+                  const std::string it = std::to_string(child);
+                  const std::regex form("^(\\[[^\\]]*\\]\\[" + me + ":[0-9]+\\] parent\r\n)\\[[^\\]]*\\]\\[" +
+                                        it + ":" + it + "\\] child\r\n\\[[^\\]]*\\]\\[" + me +
+                                        ":[0-9]+\\] parent\r\n$");
+                  return std::regex_match(text, form) ? "" : "got: " + text;
               }));
 }
 

@@ -484,6 +484,35 @@ TEST(LogAsync, ANullLineIsIgnored)
               }));
 }
 
+// A line the buffer cannot take (here a length no string can hold) is lost on
+// its own: nothing is thrown at the caller, the writer is not left held, and
+// the lines before and after it arrive.
+TEST(LogAsync, ALineTheBufferCannotTakeIsLostAlone)
+{
+    TempDir dir;
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  ::alarm(kChildLimitSeconds);
+                  const std::string out = UseTempLog(dir);
+                  ZT::LogAsync::Append(L"before\r\n");
+                  // More than a string may hold: refused before anything is allocated
+                  // (an allocation that fails takes the same way out).
+                  try {
+                      ZT::LogAsync::Append(nullptr, 0, L"x", std::wstring().max_size() + 1, true);
+                  } catch (...) {
+                      return "the lost line threw at its caller";
+                  }
+                  ZT::LogAsync::Append(L"after\r\n");
+                  ZT::LogAsync::Flush();
+                  if (!WaitForText(out, [](const std::wstring& t) {
+                          return t.find(L"before\r\n") != std::wstring::npos &&
+                                 t.find(L"after\r\n") != std::wstring::npos;
+                      })) {
+                      return "unexpected text: " + Narrow(ReadText(out));
+                  }
+                  return "";
+              }));
+}
+
 // The exit flush waits for the worker to report its drain written, and no longer
 // than its bound: a worker stuck on a log that takes nothing (a pipe nobody
 // reads) holds the exit about 3 s, and the process still ends normally.
