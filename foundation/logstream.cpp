@@ -10,7 +10,6 @@
 #include "foundation/log.h"
 #include "foundation/logtime.h"
 #include "foundation/zstring.h"
-#include "platform/textconv.h"
 
 namespace ZT {
 
@@ -148,7 +147,7 @@ void LogStream::AppendNarrow(const char* text, std::size_t length)
 
 void LogStream::AppendNarrowWhole(const char* text, std::size_t length)
 {
-    if (String::AsciiIsUnchanged() && platform::WidenAscii(text, length, m_text.Room(length))) {
+    if (String::WidenAscii(text, length, m_text.Room(length))) {
         m_text.Commit(length);
         return;
     }

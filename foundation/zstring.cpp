@@ -31,16 +31,16 @@ bool String::AsciiIsUnchanged()
 std::wstring String::MbcsToWString(const std::string& text)
 {
     const std::size_t length = std::strlen(text.c_str());
-    if (AsciiIsUnchanged()) {
-        std::size_t i = 0;
-        while (i < length && static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-        }
-        if (i == length) {
-            return std::wstring(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
-        }
+    std::wstring wide(length, L'\0');
+    if (WidenAscii(text.data(), length, &wide[0])) {
+        return wide;
     }
     return platform::LocaleToWide(text.data(), length);
+}
+
+bool String::WidenAscii(const char* text, std::size_t length, wchar_t* out)
+{
+    return AsciiIsUnchanged() && platform::WidenAscii(text, length, out);
 }
 
 std::wstring String::MbcsToWStringNoThrow(const std::string& text)

@@ -1,6 +1,5 @@
 #include "platform/textconv.h"
 
-#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <cstring>
