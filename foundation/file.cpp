@@ -8,6 +8,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/exception.h"
 #include "foundation/filestream.h"
+#include "foundation/threadcache.h"
 #include "platform/fileopen.h"
 #include "platform/fileops.h"
 #include "platform/lasterror.h"
@@ -110,12 +111,14 @@ bool File::EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t co
         return true;
     }
     // One encoder call per line and terminator, as a stream of the line would get.
-    thread_local ZString t_line;
-    t_line.assign(text, count);
-    t_line += m_strLineEnd;
+    ZString own;
+    ZString* kept = ThreadCache<ZString, struct EncodedLineTag>::Get();
+    ZString& line = kept ? *kept : own;
+    line.assign(text, count);
+    line += m_strLineEnd;
     ByteCollector collector(bytes);
     const std::unique_ptr<IEncoder> encoder = PlainEncoder(code, &collector);
-    return encoder->Write(t_line.c_str(), t_line.size()) == t_line.size();
+    return encoder->Write(line.c_str(), line.size()) == line.size();
 }
 
 std::string File::TornTailRepair(int fd, std::uint64_t size, ENUM_FILE_ENCODING code) const
@@ -264,10 +267,12 @@ bool File::AppendLine(const ZChar* text, std::size_t count, bool mark, ENUM_FILE
     }
     // One buffer per thread, kept: the worker of the asynchronous writer appends
     // large buffers here over and over.
-    thread_local ByteBuffer t_bytes;
-    t_bytes.Clear();
-    const bool whole = EncodeLine(code, text, count, &t_bytes);
-    AppendBytes(t_bytes, mark, code, test, true);
+    ByteBuffer own;
+    ByteBuffer* kept = ThreadCache<ByteBuffer>::Get();
+    ByteBuffer& bytes = kept ? *kept : own;
+    bytes.Clear();
+    const bool whole = EncodeLine(code, text, count, &bytes);
+    AppendBytes(bytes, mark, code, test, true);
     return whole;
 }
 

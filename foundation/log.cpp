@@ -127,8 +127,9 @@ bool Log::WriteLine(bool errorFile, const wchar_t* message, std::size_t length, 
     File* file = errorFile ? log->m_pErrFile.get() : log->m_pOutFile.get();
     int& counter = errorFile ? s_errCounter : s_outCounter;
     try {
-        // The line is built once into a buffer reused under the lock.
-        static LineBuffer s_line;
+        // The line is built once into a buffer reused under the lock. It is never
+        // destroyed: static destructors and exit handlers log too.
+        static LineBuffer& s_line = *new LineBuffer();
         const wchar_t* text = message;
         if (stamp) {
             s_line.Clear();

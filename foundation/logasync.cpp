@@ -33,10 +33,11 @@ constexpr std::size_t kKeptBuffers = 4;
 // How long the exit handler gives the worker to write what is left.
 constexpr auto kExitWait = std::chrono::seconds(3);
 
-// Guards the making of the singleton.
+// Guards the making of the singleton. Never destroyed: a line may be logged
+// from a static destructor.
 Mutex& Guard()
 {
-    static Mutex guard;
+    static Mutex& guard = *new Mutex();
     return guard;
 }
 
