@@ -186,4 +186,17 @@ void AppendSlots::Leave()
     g_combining.store(false, std::memory_order_release);
 }
 
+void AppendSlots::ResetAfterFork()
+{
+    const std::size_t used = g_used.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < used; ++i) {
+        Slot& slot = g_slots[i];
+        slot.served.store(slot.request.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        if (&slot != t_claim.slot) {
+            slot.claimed.store(false, std::memory_order_relaxed);
+        }
+    }
+    g_combining.store(false, std::memory_order_release);
+}
+
 } // namespace ZT

@@ -52,6 +52,11 @@ public:
     static void DropPending();
     static void Leave();
 
+    // In a forked child, whose only thread is the one that forked: the combining
+    // flag and the slots of the threads that did not come along are freed, and
+    // their published lines dropped (they are the parent's to write).
+    static void ResetAfterFork();
+
 private:
     AppendSlots() = delete;
 };
