@@ -1,7 +1,6 @@
 // LoadLogoPool: per-language product texts and their configured replacements.
 #include "base_ui/tools/loadlogopool.h"
 
-#include <QDomElement>
 #include <utility>
 #include <vector>
 
@@ -230,11 +229,11 @@ int LoadLogoPool::LoadLogoTextXml(const QString& path, QMap<QString, QString>* m
     if (list != nullptr) {
         list->clear();
     }
-    return XmlTable::Load(path, kMessages, [map, list](const QDomElement& element) {
-        if (element.tagName() != "s" || !element.hasAttribute("key")) {
+    return XmlTable::Load(path, kMessages, [map, list](const XmlTable::Entry& element) {
+        if (element.name != "s" || !element.hasAttribute("key")) {
             return;
         }
-        const QString defaultText = element.text();
+        const QString defaultText = element.text;
         if (map != nullptr) {
             map->insert(element.attribute("key"), defaultText);
         }
