@@ -324,3 +324,18 @@ TEST(LoadLogoPool, ReplacementsNeverBreakTheTablesSyntax)
     EXPECT_TRUE(replaced.contains("<!ENTITY e \"Foo\">"));
     EXPECT_TRUE(replaced.contains("<Foo a=\"1\"></Foo>"));
 }
+
+// A configured product text with commas replaces as it is written.
+TEST(LoadLogoPool, ProductTextsWithCommasReplaceAsWritten)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    ASSERT_TRUE(QResource::registerResource(RccPath("logo_texts"), "/base_ui_xml"));
+    WriteProductIni(U("[product_name]\nproduct=天盾,卫士\nedition=1,000\nmarkup=x,,y\n"));
+    ExpectStoredTexts("commas.xml", {
+                                        {401, "磐石卫士", "天盾,卫士"},
+                                        {402, "Pro", "1,000"},
+                                        {403, "标记", "x,,y"},
+                                    });
+}
