@@ -197,8 +197,8 @@ bool Read(const QString& text, const Visit& visit, int* row, int* column)
     return false;
 }
 
-// The table's text as the parsers read its bytes: the declaration, read by the
-// streaming reader itself, may switch to the encoding it names.
+// The declaration, read by the streaming reader itself, may switch to the
+// encoding it names.
 QString DecodeAsXml(const QByteArray& bytes)
 {
     QTextCodec* const first = CodecOfFirstBytes(bytes);
