@@ -8,7 +8,6 @@
 // it can) in a folder of its own, where it also writes its log (the log lives
 // beside the program), with copies of the sanitizers' suppression files.
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -93,8 +92,9 @@ inline void RunUnprivileged(const std::function<void()>& body)
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                            QStringLiteral("--clear-groups"), program, filter});
+    process.start(setpriv,
+                  {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                   QStringLiteral("--clear-groups"), program, filter});
     ASSERT_TRUE(process.waitForFinished(120000)) << "the unprivileged run did not end";
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
