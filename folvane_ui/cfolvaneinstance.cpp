@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QtGlobal>
 #include <algorithm>
+#include <limits>
 
 #include "folvane_ui/cfolvanewidget.h"
 #include "folvane_ui/pickergeometry.h"
@@ -32,10 +34,19 @@ void CFolvaneInstance::Set_Multi_Select(int showFiles, int checkMode)
     m_nCheckMode = checkMode;
 }
 
+int CFolvaneInstance::centredOn(int start, int extent, int size)
+{
+    // The host's numbers may be anything: 64 bits cannot overflow here, and the
+    // result keeps the dialog's far edge within an int, as Qt's rectangles need.
+    const qint64 position = qint64(start) + (qint64(extent) - size) / 2;
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), position,
+                              qint64(std::numeric_limits<int>::max()) - size));
+}
+
 void CFolvaneInstance::Set_Center_Rect(int x, int y, int width, int height)
 {
-    m_nPosX = x + (width - folvane::kDialogWidth) / 2;
-    m_nPosY = y + (height - folvane::kDialogHeight) / 2;
+    m_nPosX = centredOn(x, width, folvane::kDialogWidth);
+    m_nPosY = centredOn(y, height, folvane::kDialogHeight);
     m_bCenterRect = true;
 }
 
@@ -91,7 +102,8 @@ void CFolvaneInstance::Show_Dialog(QStringList* result, QWidget* parent)
     if (m_bCenterRect)
         widget->move(m_nPosX, m_nPosY);
     else
-        widget->move((screen.width() - widget->width()) / 2, (screen.height() - widget->height()) / 2);
+        widget->move(centredOn(0, screen.width(), widget->width()),
+                     centredOn(0, screen.height(), widget->height()));
     widget->setWindowModality(modalityFor(m_nModality));
 
     QPointer<CFolvaneWidget> guard(widget);

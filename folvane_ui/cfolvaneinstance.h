@@ -29,6 +29,9 @@ public:
     WId Get_Win_Id() override;
     void Set_Modality(int modality) override;
 
+    // Where a size is centred on the span [start, start + extent): start + (extent
+    // - size) / 2, truncated toward zero, clamped so that the whole size fits an int.
+    static int centredOn(int start, int extent, int size);
     // The window modality of a host modality code: 1 application, 0 window, else none.
     static Qt::WindowModality modalityFor(int code);
 

@@ -5,12 +5,17 @@
 // functions cannot be had, a bad option, or a path that lines cannot carry).
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLibrary>
+#include <QFile>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "cfolvaneinterface.h"
+#include "platform/sharedmodule.h"
+#include "platform/stdfds.h"
 
 namespace {
 
@@ -18,22 +23,57 @@ constexpr int kExitAccepted = 0;
 constexpr int kExitCancelled = 1;
 constexpr int kExitError = 2;
 
-void printText(FILE* stream, const QString& text, char end)
+// False, with errno telling why, when the stream did not take the whole text.
+bool writeText(FILE* stream, const QString& text, char end)
 {
     const QByteArray bytes = text.toUtf8() + end;
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
+           static_cast<size_t>(bytes.size());
 }
 
+// A message on the standard error; when even that fails, there is nowhere to say so.
 void printLine(FILE* stream, const QString& text)
 {
-    printText(stream, text, '\n');
+    writeText(stream, text, '\n');
+    std::fflush(stream);
 }
 
 int fail(const QString& message)
 {
     printLine(stderr, "folvane-host: " + message);
     return kExitError;
+}
+
+// errno, or EIO when a failed call left none.
+int lastError()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+// The result is printed only when every byte reached the standard output (a
+// full disk, a reader that went away, a closed descriptor are errors).
+int printPaths(const QStringList& paths, char end)
+{
+    platform::IgnoreBrokenPipes();
+    int error = 0;
+    for (const QString& path : paths) {
+        errno = 0;
+        if (!writeText(stdout, path, end)) {
+            error = lastError();
+            break;
+        }
+    }
+    errno = 0;
+    if (error == 0 && std::fflush(stdout) != 0)
+        error = lastError();
+    // Closed even after a failure, so that nothing is left to write at exit.
+    errno = 0;
+    if (std::fclose(stdout) != 0 && error == 0)
+        error = lastError();
+    if (error != 0)
+        return fail(QStringLiteral("cannot print the chosen paths: ") +
+                    QString::fromLocal8Bit(std::strerror(error)));
+    return kExitAccepted;
 }
 
 bool parseInt(const QString& text, int* value)
@@ -43,37 +83,67 @@ bool parseInt(const QString& text, int* value)
     return ok;
 }
 
-bool wantsHelp(int argc, char** argv)
+// The host's option that arg names ("--name", "-name", either with "=value"),
+// or null when it names none.
+const QCommandLineOption* ownOption(const QString& arg, const QList<QCommandLineOption>& own)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all")
-            return true;
+    if (arg.size() < 2 || arg[0] != QLatin1Char('-'))
+        return nullptr;
+    QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    name.truncate(name.indexOf(QLatin1Char('=')) < 0 ? name.size() : name.indexOf(QLatin1Char('=')));
+    for (const QCommandLineOption& option : own) {
+        if (option.names().contains(name))
+            return &option;
     }
-    return false;
+    return nullptr;
 }
 
-// Qt's X11 platform takes -title / --title for itself, so the picker's title
-// is taken out of the command line before QApplication sees it.
-bool takeTitle(int* argc, char** argv, QString* title)
+// The command line split between the host and Qt, each part beginning with
+// argv[0] and ending with a null pointer: the host's own options with their
+// values and everything after "--" are the host's, the rest (-platform,
+// -display, ...) is Qt's. Qt never sees a host option, so it cannot take one
+// for its own (the X11 platform takes -title and --title).
+struct SplitCommandLine
 {
-    bool found = false;
-    int out = 1;
-    for (int i = 1; i < *argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if ((arg == "--title" || arg == "-title") && i + 1 < *argc) {
-            *title = QString::fromLocal8Bit(argv[++i]);
-            found = true;
-        } else if (arg.startsWith("--title=")) {
-            *title = QString::fromLocal8Bit(arg.mid(8));
-            found = true;
-        } else {
-            argv[out++] = argv[i];
+    std::vector<char*> host;
+    std::vector<char*> qt;
+};
+
+SplitCommandLine splitCommandLine(int argc, char** argv, const QList<QCommandLineOption>& own)
+{
+    SplitCommandLine split;
+    split.host.push_back(argv[0]);
+    split.qt.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--")) {
+            // The host has no arguments: its parser refuses what follows.
+            split.host.insert(split.host.end(), argv + i, argv + argc);
+            break;
         }
+        const QCommandLineOption* option = ownOption(arg, own);
+        if (!option) {
+            split.qt.push_back(argv[i]);
+            continue;
+        }
+        split.host.push_back(argv[i]);
+        // Without a next argument the value is missing, which the parser reports.
+        if (!option->valueName().isEmpty() && !arg.contains(QLatin1Char('=')) && i + 1 < argc)
+            split.host.push_back(argv[++i]);
     }
-    *argc = out;
-    argv[out] = nullptr;
-    return found;
+    split.host.push_back(nullptr);
+    split.qt.push_back(nullptr);
+    return split;
+}
+
+QStringList argumentList(const std::vector<char*>& args)
+{
+    QStringList list;
+    for (const char* arg : args) {
+        if (arg)
+            list += QString::fromLocal8Bit(arg);
+    }
+    return list;
 }
 
 // A reader that splits lines would take a path holding a line break for two.
@@ -140,14 +210,23 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard descriptor would be taken
+    // by the next file or by the display connection, and the result or Qt's
+    // warnings would be written into it.
+    if (!platform::OpenClosedStandardDescriptors())
+        return kExitError;
+
     QCommandLineParser parser;
+    // -title and --title alike, as Qt's own options are written.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         "Runs the Folvane picker and prints the chosen paths, one a line (with --null, each followed by "
         "NUL).\n"
         "A chosen path holding a newline or carriage return is printed only with --null: without it\n"
         "nothing is printed and the status is 2.\n"
         "Exit status: 0 accepted, 1 cancelled, 2 error (also: no display).");
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption helpAll("help-all"); // added with the help option
     const QCommandLineOption single("single", "Single selection: one path, no check boxes.");
     const QCommandLineOption multi("multi", "Multiple selection with check boxes (the default).");
     const QCommandLineOption noFiles("no-files", "List folders only (files are listed by default).");
@@ -166,34 +245,20 @@ int main(int argc, char** argv)
                                   "needed for paths that hold a newline or carriage return.");
     parser.addOptions({single, multi, noFiles, checkMode, title, suffix, center, modality, windowMode, null});
 
+    // The host's options are read before QApplication sees any argument.
+    SplitCommandLine split = splitCommandLine(argc, argv,
+                                              {help, helpAll, single, multi, noFiles, checkMode, title,
+                                               suffix, center, modality, windowMode, null});
+    if (!parser.parse(argumentList(split.host)))
+        return fail(parser.errorText());
     // Help needs no display.
-    if (wantsHelp(argc, argv)) {
-        QCoreApplication core(argc, argv);
+    if (parser.isSet(help) || parser.isSet(helpAll)) {
+        int hostArgc = static_cast<int>(split.host.size()) - 1;
+        QCoreApplication core(hostArgc, split.host.data());
         QCoreApplication::setApplicationName("folvane-host");
         parser.process(core);
         return kExitAccepted;
     }
-
-    QString titleText;
-    const bool hasTitle = takeTitle(&argc, argv, &titleText);
-    g_platform = platformName(argc, argv);
-    if (g_platform.startsWith("xcb") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        !hasDisplayArgument(argc, argv))
-        return fail("no display: DISPLAY is not set (QT_QPA_PLATFORM=offscreen runs without one)");
-
-    QList<HeldMessage> held;
-    g_heldMessages = &held;
-    g_previousHandler = qInstallMessageHandler(startupMessageHandler);
-    QApplication app(argc, argv);
-    qInstallMessageHandler(g_previousHandler);
-    g_heldMessages = nullptr;
-    for (const HeldMessage& message : held) {
-        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-        qt_message_output(message.type, context, message.text);
-    }
-    QApplication::setApplicationName("folvane-host");
-    if (!parser.parse(QApplication::arguments()))
-        return fail(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return fail("unexpected argument " + parser.positionalArguments().front());
 
@@ -221,12 +286,39 @@ int main(int argc, char** argv)
     for (const QString& value : parser.values(suffix))
         suffixes += value.split(',', Qt::SkipEmptyParts);
 
+    int qtArgc = static_cast<int>(split.qt.size()) - 1;
+    char** qtArgv = split.qt.data();
+    g_platform = platformName(qtArgc, qtArgv);
+    if (g_platform.startsWith("xcb") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        !hasDisplayArgument(qtArgc, qtArgv))
+        return fail("no display: DISPLAY is not set (QT_QPA_PLATFORM=offscreen runs without one)");
+
+    QList<HeldMessage> held;
+    g_heldMessages = &held;
+    g_previousHandler = qInstallMessageHandler(startupMessageHandler);
+    QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(g_previousHandler);
+    g_heldMessages = nullptr;
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        qt_message_output(message.type, context, message.text);
+    }
+    QApplication::setApplicationName("folvane-host");
+    // What Qt did not take is no option of either.
+    const QStringList unknown = QApplication::arguments().mid(1);
+    if (!unknown.isEmpty())
+        return fail((unknown.front().startsWith('-') ? "unknown option " : "unexpected argument ") +
+                    unknown.front());
+
     const QString modulePath = QCoreApplication::applicationDirPath() + "/libFolvane.so";
-    QLibrary module(modulePath);
-    if (!module.load())
-        return fail("cannot load " + modulePath + ": " + module.errorString());
-    const auto getClass = reinterpret_cast<PFUNC_GET_CLASS>(module.resolve("Get_Class"));
-    const auto releaseClass = reinterpret_cast<PFUNC_RELEASE_CLASS>(module.resolve("Release_Class"));
+    std::string loadError;
+    void* module = platform::LoadSharedModule(QFile::encodeName(modulePath).toStdString(), &loadError);
+    if (!module)
+        return fail("cannot load " + modulePath + ": " + QString::fromLocal8Bit(loadError.c_str()));
+    const auto getClass =
+        reinterpret_cast<PFUNC_GET_CLASS>(platform::SharedModuleSymbol(module, "Get_Class"));
+    const auto releaseClass =
+        reinterpret_cast<PFUNC_RELEASE_CLASS>(platform::SharedModuleSymbol(module, "Release_Class"));
     if (!getClass || !releaseClass)
         return fail("cannot find " + QString(getClass ? "Release_Class" : "Get_Class") + " in " + modulePath);
     CFolvaneInterface* picker = getClass();
@@ -238,8 +330,8 @@ int main(int argc, char** argv)
         picker->Set_Single_Select(showFiles);
     else
         picker->Set_Multi_Select(showFiles, check);
-    if (hasTitle)
-        picker->Set_Title(titleText.toStdWString());
+    if (parser.isSet(title))
+        picker->Set_Title(parser.value(title).toStdWString());
     if (parser.isSet(suffix))
         picker->Set_Suffix_Filter(suffixes);
     if (parser.isSet(center))
@@ -262,7 +354,5 @@ int main(int argc, char** argv)
     if (!nullEnds && holdsLineBreak(paths))
         return fail(
             "a chosen path holds a newline or carriage return; nothing printed, run with --null (-0)");
-    for (const QString& path : paths)
-        printText(stdout, path, nullEnds ? '\0' : '\n');
-    return kExitAccepted;
+    return printPaths(paths, nullEnds ? '\0' : '\n');
 }

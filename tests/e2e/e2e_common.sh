@@ -133,12 +133,15 @@ window_shown() { # window
 }
 
 _e2e_centred() { eval "$(xdotool getwindowgeometry --shell "$1")"; [ "$X,$Y" = "710,284" ]; }
+# How start_host starts the host in the background (so that $! is the host); a script may
+# define its own after sourcing this file, to give the host other standard streams.
+launch_host() { "$HOST" "$@" >"$TMP/out" 2>"$TMP/err" & }
 # Starts the host with the given options and waits for its centred 500 x 512 dialog, placed
 # and painted: sets WID.
 start_host() {
-  "$HOST" "$@" >"$TMP/out" 2>"$TMP/err" &
+  launch_host "$@"
   HOST_PID=$!
-  WID=$(find_window 500 512) || { cat "$TMP/err" >&2; fail "the picker did not appear"; }
+  WID=$(find_window 500 512) || { cat "$TMP/err" >&2 || true; fail "the picker did not appear"; }
   wait_for 5 _e2e_centred "$WID" || true
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   [ "$X,$Y" = "710,284" ] || fail "the dialog is at $X,$Y, not centred at 710,284"

@@ -30,7 +30,10 @@ mkdir -p "$TMP/missing" "$TMP/none" "$TMP/half"
 cp "$HOST" "$TMP/missing/"
 cp "$HOST" "$TMP/none/" && cp "$NONE" "$TMP/none/libFolvane.so"
 cp "$HOST" "$TMP/half/" && cp "$HALF" "$TMP/half/libFolvane.so"
-check missing "cannot load"
+check missing "cannot load $TMP/missing/libFolvane.so: "
+# The module is loaded by its own file name alone: the reason names no other file.
+reason=$(sed "s|^folvane-host: cannot load $TMP/missing/libFolvane.so: ||" "$TMP/missing.err")
+[ "${reason#*/}" = "$reason" ] || { echo "host_errors[missing]: another file named: $reason" >&2; exit 1; }
 check none "cannot find Get_Class"
 check half "cannot find Release_Class"
 

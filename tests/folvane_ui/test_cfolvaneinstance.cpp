@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 #include "base_ui/tools/controlsetting.h"
@@ -116,6 +117,33 @@ TEST(InstanceSettings, CenterRectCentresTheFixedSizeWithTruncatingDivisions)
         CFolvaneInstance instance;
         instance.Set_Center_Rect(c.x, c.y, c.width, c.height);
         EXPECT_TRUE(instance.hasCenterRect());
+        EXPECT_EQ(instance.posX(), c.posX) << c.x << "," << c.y << "," << c.width << "," << c.height;
+        EXPECT_EQ(instance.posY(), c.posY) << c.x << "," << c.y << "," << c.width << "," << c.height;
+    }
+}
+
+TEST(InstanceSettings, CenterRectNearTheIntLimitsIsComputedWideAndKeepsTheDialogInRange)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case
+    {
+        int x, y, width, height, posX, posY;
+    };
+    const Case cases[] = {
+        // The sums and differences pass the int range; the dialog's far edge stays within it.
+        {kMax, kMax, kMax, kMax, kMax - 500, kMax - 512},
+        {2000000000, 2000000000, 1000000000, 1000000000, kMax - 500, kMax - 512},
+        {kMin, kMin, kMin, kMin, kMin, kMin},
+        {0, 0, kMin, kMin, -1073742074, -1073742080},
+        {kMin, kMin, kMax, kMax, -1073742075, -1073742081},
+        // In range: as computed, up to the last position where the dialog still fits.
+        {kMax - 1000, kMax - 1012, 1000, 1012, kMax - 750, kMax - 762},
+        {kMax - 1000, kMax - 1012, 2000, 2024, kMax - 500, kMax - 512},
+    };
+    for (const Case& c : cases) {
+        CFolvaneInstance instance;
+        instance.Set_Center_Rect(c.x, c.y, c.width, c.height);
         EXPECT_EQ(instance.posX(), c.posX) << c.x << "," << c.y << "," << c.width << "," << c.height;
         EXPECT_EQ(instance.posY(), c.posY) << c.x << "," << c.y << "," << c.width << "," << c.height;
     }
