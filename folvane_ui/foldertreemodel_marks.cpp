@@ -150,15 +150,5 @@ void CFolderTreeModel::applyShownTypes(const std::vector<ENUM_NODE_TYPE>& types)
     TreeNode* root = m_pRootNode.get();
     const CCheckMarks rules = marks();
     rules.updateSubtreeState(root);
-    switch (rules.getChildrenState(root)) {
-    case CCheckMarks::kAll:
-        root->setMarks(!root->bPartial, root->bPartial);
-        break;
-    case CCheckMarks::kNone:
-        root->setMarks(false, false);
-        break;
-    default:
-        root->setMarks(false, true);
-        break;
-    }
+    rules.updateFromShownChildren(root);
 }
