@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -113,7 +112,8 @@ void CFolvaneItem::updateRects()
     m_rectExpand = QRect(x0, kExpanderTop, kExpanderSize, kExpanderSize);
     m_rectCheck = QRect(x0 + kCheckAfterExpander, kCheckTop, kCheckSize, kCheckSize);
     m_rectIcon = QRect(iconX(m_nDepth, checkPlace), kIconTop, kIconSize, kIconSize);
-    m_nTextWidth = QFontMetrics(font()).boundingRect(m_strText).width();
+    // Measured in the font that paints the name, not the widget's own.
+    m_nTextWidth = folvane::paintedWidth(m_font, m_strText);
     const int w = m_nMultiSelect == 1 ? m_nTextWidth + kTextTail : m_nTextWidth;
     m_rectText = QRect(textX(m_nDepth, checkPlace), kTextTop, w, kTextHeight);
 }

@@ -1,6 +1,9 @@
 #include "folvane_ui/rowmeasure.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
 
 #include "folvane_ui/cfolvaneinterface.h"
 #include "folvane_ui/pickergeometry.h"
@@ -44,7 +47,7 @@ int CRowMeasure::exactWidth(const TreeNode* node, int multiSelect, int checkMode
     if (node == nullptr) {
         return folvane::kRowWidth;
     }
-    const int t = QFontMetrics(font).boundingRect(folvane::shownName(node->strName)).width();
+    const int t = folvane::paintedWidth(font, folvane::shownName(node->strName));
     const int width =
         folvane::rowWidthFor(node->nDepth, hasCheckPlace(multiSelect, checkMode, node->eType), t);
     return width < folvane::kRowWidth ? folvane::kRowWidth : width;
@@ -73,6 +76,18 @@ QChar breakMark(QChar c)
 }
 
 } // namespace
+
+int paintedWidth(const QFont& font, const QString& text)
+{
+    if (text.isEmpty()) {
+        return 0;
+    }
+    const QFontMetricsF metrics(font);
+    qreal width = metrics.horizontalAdvance(text);
+    width -= std::min<qreal>(0, metrics.rightBearing(text.back()));
+    // Positions are rounded when painted: never less than the whole-pixel advance.
+    return std::max(static_cast<int>(std::ceil(width)), QFontMetrics(font).horizontalAdvance(text));
+}
 
 QString shownName(const QString& name)
 {

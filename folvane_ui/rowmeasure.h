@@ -15,6 +15,11 @@ namespace folvane {
 // its visible mark (LF as U+240A, CR as U+240D). The node keeps the real name.
 QString shownName(const QString& name);
 
+// The pixels text takes when a painter draws it in font on one line: its
+// advance, and the ink of its last character that reaches past the advance.
+// (QFontMetrics::boundingRect falls short of the painted text for long names.)
+int paintedWidth(const QFont& font, const QString& text);
+
 } // namespace folvane
 
 class CRowMeasure

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include "folvane_ui/cfolvaneinterface.h"
 #include "folvane_ui/cfolvaneitem.h"
+#include "folvane_ui/rowmeasure.h"
 #include "folvane_ui/treenode.h"
 
 namespace {
@@ -114,7 +116,7 @@ TEST(FolvaneItem, LayoutByDepthAndCheckMode)
         EXPECT_EQ(item.expandRect(), QRect(c.expanderX, 6, 11, 11));
         EXPECT_EQ(item.checkRect(), QRect(c.checkX, 5, 13, 13));
         EXPECT_EQ(item.iconRect(), QRect(c.iconX, 4, 16, 16));
-        const int textWidth = QFontMetrics(item.font()).boundingRect(node.strName).width();
+        const int textWidth = folvane::paintedWidth(CFolvaneItem::rowFont(), node.strName);
         EXPECT_EQ(item.textRect(), QRect(c.iconX + 21, 4, textWidth + (c.multiSelect == 1 ? 5 : 0), 18));
     }
 }
@@ -271,7 +273,7 @@ TEST(FolvaneItem, RowWidthByModeAndDepth)
 {
     QFont font = QApplication::font();
     const QString name = QStringLiteral("some folder name");
-    const int t = QFontMetrics(font).boundingRect(name).width();
+    const int t = folvane::paintedWidth(font, name);
     ASSERT_LT(t, 300);
     struct Case
     {
@@ -395,6 +397,56 @@ TEST(FolvaneItem, LineBreaksInANamePaintAsMarksOnOneLine)
         EXPECT_LE(inkedRows(name, background), QFontMetrics(CFolvaneItem::rowFont()).height());
         EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, 1, CHECK_ALL, CFolvaneItem::rowFont()),
                   CFolvaneItem::calcRowWidth(&shown, 1, CHECK_ALL, CFolvaneItem::rowFont()));
+    }
+}
+
+// The name as a painter draws it unclipped in the row font, on the row's background,
+// from x on: what the row must show there.
+QImage unclippedName(const CFolvaneItem& item, int x, const QString& name)
+{
+    QImage image(item.size(), QImage::Format_RGB32);
+    image.fill(QColor("#22305b"));
+    QPainter painter(&image);
+    painter.setFont(CFolvaneItem::rowFont());
+    painter.setPen(QColor("#ffffff"));
+    painter.drawText(QRect(x, item.textRect().y(), image.width() - x, item.textRect().height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, name);
+    return image;
+}
+
+// The name is painted in the 12-pixel row font whatever font the widget has (a low
+// font DPI makes the widget's own font smaller): the row measures it in that font
+// and shows it whole, in both layouts.
+TEST(FolvaneItem, NamesAreMeasuredInTheFontThatPaintsThem)
+{
+    const QString longName = QStringLiteral("Wf") + QString(250, QLatin1Char('a')) + QStringLiteral("fW");
+    for (const int widgetPixels : {6, 9, 20}) {
+        for (const QString& name : {QStringLiteral("Computer"), QStringLiteral("a.TXT"), longName}) {
+            for (const int multi : {1, 0}) {
+                SCOPED_TRACE(QStringLiteral("%1 px, %2, multi %3")
+                                 .arg(widgetPixels)
+                                 .arg(name.left(8))
+                                 .arg(multi)
+                                 .toStdString());
+                CFolvaneItem item;
+                item.setMultiSelect(multi);
+                QFont small = item.font();
+                small.setPixelSize(widgetPixels);
+                item.setFont(small);
+                item.resize(2200, 22);
+                TreeNode node = makeNode(NODE_FILE, 1, name);
+                item.setNode(&node, 0);
+                QImage painted(item.size(), QImage::Format_RGB32);
+                item.render(&painted);
+                const int x = item.textRect().x();
+                const QRect nameArea(x, 0, item.width() - x, item.height());
+                EXPECT_TRUE(painted.copy(nameArea) == unclippedName(item, x, name).copy(nameArea));
+                // The row's width leaves the whole name inside the row.
+                const int width =
+                    CFolvaneItem::calcRowWidth(&node, multi, CHECK_ALL, CFolvaneItem::rowFont());
+                EXPECT_GE(width, item.textRect().right() + 1);
+            }
+        }
     }
 }
 
