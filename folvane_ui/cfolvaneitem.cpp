@@ -79,6 +79,7 @@ void CFolvaneItem::initPixmaps()
     m_pixShare.load(QStringLiteral("://image/pix_share_dir.png"));
 
     m_font = rowFont();
+    m_marks = folvane::BreakMarks(m_font);
 
     m_pIconProvider = sharedIconProvider();
     m_pixComputer =
@@ -126,7 +127,7 @@ void CFolvaneItem::setNode(TreeNode* node, int row)
     m_bChecked = node->bChecked;
     m_bExpanded = node->bExpanded;
     // One line whatever the name holds; the node keeps the real name for the result.
-    m_strText = folvane::shownName(node->strName);
+    m_strText = m_marks.shown(node->strName);
     m_strToolTip = m_strText;
     m_nDepth = node->nDepth;
     m_nRowType = node->eType;

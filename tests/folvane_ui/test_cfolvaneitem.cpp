@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -358,17 +359,55 @@ int inkedRows(const QImage& image, const QColor& background)
     return rows;
 }
 
-// A name that holds a line break is painted on one line, each break as its
-// visible mark, and measured as painted; the node keeps the real name.
+// Each kind of break has a mark of its own that the row font draws: no
+// missing-glyph box (the control pictures are in none of the installed fonts),
+// and a mark of plain letters where the font has none of the signs.
+TEST(FolvaneItem, BreakMarksAreDistinctAndDrawnByTheFont)
+{
+    const QFontMetrics metrics(CFolvaneItem::rowFont());
+    const folvane::BreakMarks fontMarks(CFolvaneItem::rowFont());
+    const folvane::BreakMarks letters;
+    for (const folvane::BreakMarks* marks : {&fontMarks, &letters}) {
+        QSet<QString> seen;
+        for (int kind = 0; kind < folvane::BreakMarks::kKinds; ++kind) {
+            const QString mark = marks->markOf(kind);
+            SCOPED_TRACE(mark.toStdString());
+            ASSERT_FALSE(mark.isEmpty());
+            EXPECT_FALSE(seen.contains(mark));
+            seen.insert(mark);
+            for (const QChar c : mark) {
+                EXPECT_TRUE(metrics.inFontUcs4(c.unicode()));
+                EXPECT_FALSE(folvane::BreakMarks::holdsBreak(QString(c)));
+            }
+        }
+    }
+    // Where the font has the control picture it is the mark; where not, never.
+    EXPECT_EQ(fontMarks.markOf(0) == QStringLiteral("\u240A"), metrics.inFontUcs4(0x240A));
+    EXPECT_EQ(letters.markOf(0), QStringLiteral("<LF>"));
+}
+
+// A name that holds a line break is painted on one line, each break as the mark
+// of its kind, and measured as painted; the node keeps the real name.
 TEST(FolvaneItem, LineBreaksInANamePaintAsMarksOnOneLine)
 {
+    const folvane::BreakMarks marks(CFolvaneItem::rowFont());
+    const auto mark = [&marks](QChar c) {
+        for (int kind = 0; kind < folvane::BreakMarks::kKinds; ++kind) {
+            if (folvane::BreakMarks::breakOf(kind) == c) {
+                return marks.markOf(kind);
+            }
+        }
+        ADD_FAILURE() << "no break kind";
+        return QString();
+    };
     const std::vector<std::pair<QString, QString>> cases = {
-        {QStringLiteral("first\nsecond"), QStringLiteral("first\u240Asecond")},
-        {QStringLiteral("first\rsecond"), QStringLiteral("first\u240Dsecond")},
-        {QStringLiteral("dos\r\nline"), QStringLiteral("dos\u240D\u240Aline")},
-        {QStringLiteral("tab\vfeed\f"), QStringLiteral("tab\u240Bfeed\u240C")},
-        {QStringLiteral("line\u2028para\u2029next\u0085"), QStringLiteral("line\u2424para\u2424next\u2424")},
-        {QStringLiteral("\nMM\n"), QStringLiteral("\u240AMM\u240A")},
+        {QStringLiteral("first\nsecond"), "first" + mark('\n') + "second"},
+        {QStringLiteral("first\rsecond"), "first" + mark('\r') + "second"},
+        {QStringLiteral("dos\r\nline"), "dos" + mark('\r') + mark('\n') + "line"},
+        {QStringLiteral("tab\vfeed\f"), "tab" + mark('\v') + "feed" + mark('\f')},
+        {QStringLiteral("line\u2028para\u2029next\u0085"),
+         "line" + mark(QChar(0x2028)) + "para" + mark(QChar(0x2029)) + "next" + mark(QChar(0x85))},
+        {QStringLiteral("\nMM\n"), mark('\n') + "MM" + mark('\n')},
     };
     const QColor background("#22305b");
     for (const auto& c : cases) {
