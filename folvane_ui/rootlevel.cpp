@@ -17,9 +17,14 @@ QString fromWide(const std::wstring& text)
     return QString::fromStdWString(text);
 }
 
-QString withForwardSlashes(QString path)
+// A parsing name as the root level's path: forward slashes where the shell
+// separates with backslashes; elsewhere a backslash belongs to a name and stays.
+QString pathOfParsingName(QString path)
 {
-    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (platform::kParsingNamesUseBackslashes) {
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
+    return path;
 }
 
 } // namespace
@@ -39,7 +44,7 @@ QString desktopPath()
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
         return QString();
     }
-    return withForwardSlashes(path);
+    return pathOfParsingName(path);
 }
 
 void enumComputerItems(QStringList* names, QStringList* paths)
@@ -52,7 +57,7 @@ void enumComputerItems(QStringList* names, QStringList* paths)
         if ((item.attributes & platform::kShellAttrFileSystem) == 0) {
             continue;
         }
-        QString path = withForwardSlashes(fromWide(item.parsingName));
+        QString path = pathOfParsingName(fromWide(item.parsingName));
         const QString name = fromWide(item.displayName);
         if (name.isEmpty()) {
             continue;

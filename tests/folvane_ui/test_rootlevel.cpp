@@ -140,12 +140,12 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
     probe.initRoots();
 
     const std::vector<Row> expected = {
-        {"Computer", "Computer", NODE_DIR, 0},         {"System", path("sys"), NODE_DIR, 1},
-        {"Nothing", path("empty"), NODE_EMPTY_DIR, 1}, {"Remote D", "\\\\tsclient\\D", NODE_EMPTY_DIR, 1},
-        {"Shortcut", path("target"), NODE_DIR, 1}, // redirected through its target.lnk
-        {"Plain", path("host2"), NODE_DIR, 1},     // not a folder shortcut: its link stays a link
-        {"Windows", "C:/Users/x", NODE_EMPTY_DIR, 1},
-    }; // no Desktop folder: no Desktop row
+        {"Computer", "Computer", NODE_DIR, 0},          {"System", path("sys"), NODE_DIR, 1},
+        {"Nothing", path("empty"), NODE_EMPTY_DIR, 1},  {"Remote D", "\\\\tsclient\\D", NODE_EMPTY_DIR, 1},
+        {"Shortcut", path("target"), NODE_DIR, 1},      // redirected through its target.lnk
+        {"Plain", path("host2"), NODE_DIR, 1},          // not a folder shortcut: its link stays a link
+        {"Windows", "C:\\Users\\x", NODE_EMPTY_DIR, 1}, // a backslash is part of a name here
+    };                                                  // no Desktop folder: no Desktop row
     const std::vector<Row> actual = rows(probe);
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -196,6 +196,47 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
     // The rows are bound: the first widget shows Computer.
     EXPECT_FALSE(probe.items()[0]->isHidden());
     EXPECT_EQ(probe.items()[0]->text(), QStringLiteral("Computer"));
+}
+
+// A backslash in a root-level path is a character of a folder's name: the row
+// stands for that folder, lists and expands it, and OK returns its real path.
+TEST_F(RootLevelTest, BackslashesStayInRootLevelPaths)
+{
+    const QString volume = path("vol\\one");
+    const QString home = path("ho\\me");
+    ASSERT_TRUE(QDir().mkpath(volume + "/in\\side"));
+    writeFile("vol\\one/a.txt");
+    ASSERT_TRUE(QDir().mkpath(home + "/Desktop"));
+    writeFile("ho\\me/Desktop/note.txt");
+    ASSERT_TRUE(QDir().mkpath(path("vol/one"))); // what the path would become with slashes: empty
+    EnvGuard homeGuard("HOME", QFile::encodeName(home));
+    installShell(QStringLiteral("Volume\t%1\n").arg(volume));
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    CFolvaneWidgetProbe view(dialog);
+    const std::vector<Row> expected = {
+        {"Computer", "Computer", NODE_DIR, 0},
+        {"Volume", volume, NODE_DIR, 1},
+        {desktopName(), home + "/Desktop", NODE_DIR, 1},
+    };
+    const std::vector<Row> actual = rows(view);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
+    }
+    EXPECT_EQ(view.rootPaths(), QStringList({volume, home + "/Desktop"}));
+
+    probe.openOrClose(true, probe.rowOf(volume));
+    ASSERT_TRUE(probe.waitLoaded());
+    EXPECT_NE(probe.rowOf(volume + "/a.txt"), -1);
+    EXPECT_NE(probe.rowOf(volume + "/in\\side"), -1);
+    probe.setItemState(true, probe.rowOf(volume + "/a.txt"));
+    probe.setItemState(true, probe.rowOf(home + "/Desktop"));
+    EXPECT_EQ(probe.ok(), QStringList({volume + "/a.txt", home + "/Desktop"}));
+    // Nothing changed: the root level reads the same paths again.
+    EXPECT_TRUE(view.rebuildRootLists());
 }
 
 TEST_F(RootLevelTest, DesktopListedOnceAndTypedByItsContent)
