@@ -101,6 +101,18 @@ protected:
         return out;
     }
 
+    // The visible rows are exactly these.
+    static void expectRows(const CFolvaneWidgetProbe& probe, const std::vector<Row>& expected)
+    {
+        const std::vector<Row> actual = rows(probe);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(actual[i] == expected[i])
+                << i << ": " << actual[i].name.toStdString() << " | " << actual[i].path.toStdString() << " | "
+                << actual[i].type << " | " << actual[i].depth;
+        }
+    }
+
     static QString desktopName() { return QString::fromStdString(CControlSetting::Get_Text(970529)); }
 
     QTemporaryDir m_dir;
@@ -146,13 +158,7 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
         {"Plain", path("host2"), NODE_DIR, 1},          // not a folder shortcut: its link stays a link
         {"Windows", "C:\\Users\\x", NODE_EMPTY_DIR, 1}, // a backslash is part of a name here
     };                                                  // no Desktop folder: no Desktop row
-    const std::vector<Row> actual = rows(probe);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(actual[i] == expected[i])
-            << i << ": " << actual[i].name.toStdString() << " | " << actual[i].path.toStdString() << " | "
-            << actual[i].type << " | " << actual[i].depth;
-    }
+    expectRows(probe, expected);
 
     // Root lists: the shell's items, names parallel to paths.
     QStringList paths;
@@ -221,11 +227,7 @@ TEST_F(RootLevelTest, BackslashesStayInRootLevelPaths)
         {"Volume", volume, NODE_DIR, 1},
         {desktopName(), home + "/Desktop", NODE_DIR, 1},
     };
-    const std::vector<Row> actual = rows(view);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
-    }
+    expectRows(view, expected);
     EXPECT_EQ(view.rootPaths(), QStringList({volume, home + "/Desktop"}));
 
     probe.openOrClose(true, probe.rowOf(volume));
@@ -535,11 +537,7 @@ TEST_F(RootLevelTest, ANetworkDriveStandsForItsSharesMountPoint)
         {"data (\\\\srv) (Z:)", "Z:/", NODE_NET_DRIVE, 1}, // the row as the registry names it
         {"gone (\\\\srv) (Y:)", "Y:/", NODE_NET_DRIVE, 1},
     }; // X: is mounted nowhere
-    const std::vector<Row> actual = rows(view);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
-    }
+    expectRows(view, expected);
 
     probe.setItemState(true, probe.rowOf(QStringLiteral("Z:/")));
     EXPECT_EQ(probe.ok(), QStringList({path("mnt/data")}));
