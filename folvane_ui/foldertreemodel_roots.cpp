@@ -57,15 +57,17 @@ void CFolderTreeModel::buildRootItems()
         appendRootEntry(m_strDesktopName, desktop, folvane::folderType(desktop, m_rules));
     }
 
-    std::vector<NetDriveInfo> drives;
-    folvane::getNetDrives(&drives);
-    for (const NetDriveInfo& drive : drives) {
-        const QString path = drive.strDrive + QLatin1Char('/');
+    // A drive the shell already listed under Computer, in either case, is not listed twice.
+    const auto take = [&collected](const QString& path) {
         if (collected.contains(path.toUpper()) || collected.contains(path.toLower())) {
-            continue;
+            return false;
         }
         collected.insert(path);
-        m_roots.netDriveMounts.insert(path, drive.strMountPoint);
+        return true;
+    };
+    for (const NetDriveInfo& drive : folvane::listedNetDrives(m_roots.listRootPaths, take)) {
+        const QString path = drive.strDrive + QLatin1Char('/');
+        m_roots.netDriveMounts.insert(path, {drive.strRemotePath, drive.strMountPoint});
         appendRootEntry(drive.strLabel, path, NODE_NET_DRIVE);
     }
 }

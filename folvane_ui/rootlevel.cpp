@@ -1,6 +1,7 @@
 #include "folvane_ui/rootlevel.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <memory>
 #include <vector>
@@ -85,6 +86,23 @@ void enumComputerItems(QStringList* names, QStringList* paths)
     }
 }
 
+std::vector<NetDriveInfo> listedNetDrives(const QStringList& printed,
+                                          const std::function<bool(const QString&)>& takeRowPath)
+{
+    std::vector<NetDriveInfo> drives;
+    getNetDrives(&drives);
+    QSet<QString> printedPaths(printed.begin(), printed.end());
+    std::vector<NetDriveInfo> listed;
+    for (NetDriveInfo& drive : drives) {
+        if (printedPaths.contains(drive.strMountPoint) || !takeRowPath(drive.strDrive + QLatin1Char('/'))) {
+            continue;
+        }
+        printedPaths.insert(drive.strMountPoint);
+        listed.push_back(std::move(drive));
+    }
+    return listed;
+}
+
 bool rebuildRootLists(RootLists* lists, const QString& desktopName)
 {
     logRefusedInputFiles();
@@ -98,17 +116,21 @@ bool rebuildRootLists(RootLists* lists, const QString& desktopName)
         paths.append(desktop);
     }
 
-    std::vector<NetDriveInfo> drives;
-    getNetDrives(&drives);
-    QHash<QString, QString> mounts;
-    for (const NetDriveInfo& drive : drives) {
-        const QString path = drive.strDrive + QLatin1Char('/');
-        if (!paths.contains(path)) {
-            names.append(drive.strLabel);
-            paths.append(path);
-            lists->listNetDrivePaths.append(path);
-            mounts.insert(path, drive.strMountPoint);
+    QHash<QString, NetDriveMount> mounts;
+    QStringList taken = paths;
+    const auto take = [&taken](const QString& path) {
+        if (taken.contains(path)) {
+            return false;
         }
+        taken.append(path);
+        return true;
+    };
+    for (const NetDriveInfo& drive : listedNetDrives(paths, take)) {
+        const QString path = drive.strDrive + QLatin1Char('/');
+        names.append(drive.strLabel);
+        paths.append(path);
+        lists->listNetDrivePaths.append(path);
+        mounts.insert(path, {drive.strRemotePath, drive.strMountPoint});
     }
     // A share mounted elsewhere changes no row, but what its row stands for.
     lists->netDriveMounts = mounts;

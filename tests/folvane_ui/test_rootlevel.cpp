@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,10 +35,14 @@ public:
     {
         return folders.contains(QString::fromStdWString(path));
     }
-    // A share that shares holds is mounted below /mnt/shares.
+    // A share that mountedAt holds (in lower case) is mounted there; one that shares
+    // holds is mounted below /mnt/shares.
     std::wstring ShareMountPoint(const std::wstring& path) const override
     {
         const QString share = QString::fromStdWString(path);
+        if (mountedAt.contains(share.toLower())) {
+            return mountedAt.value(share.toLower()).toStdWString();
+        }
         return shares.contains(share)
                    ? (QStringLiteral("/mnt/shares/") + share.section(QLatin1Char('\\'), -1)).toStdWString()
                    : std::wstring();
@@ -46,6 +51,7 @@ public:
 
     QSet<QString> folders;
     QSet<QString> shares;
+    QHash<QString, QString> mountedAt;
 
 private:
     std::vector<platform::ShellItem> m_items;
@@ -562,6 +568,112 @@ TEST_F(RootLevelTest, ANetworkDriveStandsForItsSharesMountPoint)
     one.initRoots();
     one.selectRow(one.rowOf(QStringLiteral("Z:/")));
     EXPECT_EQ(one.ok(), QStringList({path("mnt/data")}));
+}
+
+// What OK prints holds each path once: a share mapped under two letters gets one
+// row, a share whose mount point is a Computer item gets none, and a folder
+// reached both through a drive and through its network drive's row is printed once.
+TEST_F(RootLevelTest, EachPrintedPathOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(path("vol")));
+    ASSERT_TRUE(QDir().mkpath(path("top/data")));
+    ASSERT_TRUE(QDir().mkpath(desktop()));
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
+                              "RemotePath=\\\\srv\\data\n"
+                              "[HKEY_USERS\\S-1-5-21-2\\Network\\Y]\n"
+                              "RemotePath=\\\\SRV\\DATA\n");
+    const QString mount = path("top/data");
+    struct Case
+    {
+        const char* name;
+        QString computer;
+        std::vector<Row> driveRows;
+        QStringList wholeComputer; // OK with Computer checked
+        QStringList rebuilt;       // the root level read again
+    };
+    const std::vector<Case> cases = {
+        {"one share under two letters",
+         QStringLiteral("Volume\t%1\n").arg(path("vol")),
+         {{"data (\\\\srv) (Z:)", "Z:/", NODE_NET_DRIVE, 1}},
+         {path("vol"), desktop(), mount},
+         {path("vol"), desktop(), "Z:/"}},
+        {"the share's mount point is a Computer item",
+         QStringLiteral("Data\t%1\n").arg(mount),
+         {},
+         {mount, desktop()},
+         {mount, desktop()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shell = installShell(c.computer);
+        shell->mountedAt.insert(QStringLiteral("\\\\srv\\data"), mount);
+        CFolvaneWidget dialog(1, CHECK_ALL);
+        CFolvaneTreeProbe probe(dialog);
+        probe.initRoots();
+        CFolvaneWidgetProbe view(dialog);
+        const std::vector<platform::ShellItem> items = shell->items();
+        std::vector<Row> expected = {{"Computer", "Computer", NODE_DIR, 0},
+                                     {QString::fromStdWString(items.at(0).displayName),
+                                      QString::fromStdWString(items.at(0).parsingName), NODE_EMPTY_DIR, 1},
+                                     {desktopName(), desktop(), NODE_EMPTY_DIR, 1}};
+        expected.insert(expected.end(), c.driveRows.begin(), c.driveRows.end());
+        expectRows(view, expected);
+        probe.setItemState(true, 0);
+        EXPECT_EQ(probe.ok(), c.wholeComputer);
+        // The network drives join the root lists only when read again.
+        EXPECT_EQ(view.rebuildRootLists(), c.driveRows.empty());
+        EXPECT_EQ(view.rootPaths(), c.rebuilt);
+    }
+
+    // The mount point reached through a drive and through the network drive's row.
+    installShell(QStringLiteral("Top\t%1\n").arg(path("top")))
+        ->mountedAt.insert(QStringLiteral("\\\\srv\\data"), mount);
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    probe.openOrClose(true, probe.rowOf(path("top")));
+    ASSERT_TRUE(probe.waitLoaded());
+    probe.setItemState(true, probe.rowOf(mount));
+    probe.setItemState(true, probe.rowOf(QStringLiteral("Z:/")));
+    EXPECT_EQ(probe.ok(), QStringList({mount}));
+}
+
+// At OK a network drive's share is looked up in the mounts again: a share that
+// is no longer mounted where the row found it is left out with a WARN line,
+// though the folder of its old mount point is still there.
+TEST_F(RootLevelTest, ANetworkDriveUnmountedSinceItWasListedIsLeftOut)
+{
+    ASSERT_TRUE(QDir().mkpath(path("vol")));
+    ASSERT_TRUE(QDir().mkpath(path("mnt/data")));
+    ASSERT_TRUE(QDir().mkpath(path("mnt/elsewhere")));
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
+                              "RemotePath=\\\\srv\\data\n");
+    auto shell = installShell(QStringLiteral("Volume\t%1\n").arg(path("vol")));
+    const QString share = QStringLiteral("\\\\srv\\data");
+    shell->mountedAt.insert(share, path("mnt/data"));
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    const int row = probe.rowOf(QStringLiteral("Z:/"));
+    ASSERT_NE(row, -1);
+    probe.setItemState(true, probe.rowOf(path("vol")));
+    probe.setItemState(true, row);
+    EXPECT_EQ(probe.ok(), QStringList({path("vol"), path("mnt/data")}));
+
+    const QString warning = QStringLiteral("a chosen network drive is left out: its share ") + share +
+                            QStringLiteral(" is no longer mounted at ") + path("mnt/data");
+    for (const QString& now : {QString(), path("mnt/elsewhere")}) {
+        SCOPED_TRACE(now.toStdString());
+        shell->mountedAt.insert(share, now); // unmounted, or mounted somewhere else
+        const int before = LogText().split(QLatin1Char('\n')).filter(warning).size();
+        EXPECT_EQ(probe.ok(), QStringList({path("vol")}));
+        const QStringList found = LogText().split(QLatin1Char('\n')).filter(warning);
+        ASSERT_EQ(found.size(), before + 1);
+        EXPECT_TRUE(found.back().contains(QStringLiteral("[WARN]"))) << found.back().toStdString();
+    }
+    // Mounted there again: the drive is handed out again.
+    shell->mountedAt.insert(share, path("mnt/data"));
+    EXPECT_EQ(probe.ok(), QStringList({path("vol"), path("mnt/data")}));
 }
 
 // A Computer description or a registry file that is a device or a FIFO is never
