@@ -117,7 +117,7 @@ CFolderTreeModel::Expansion CFolderTreeModel::showHidden(bool show)
             continue;
         }
         m_vecRetyping.push_back(node);
-        paths.push_back(node->strPath);
+        paths.push_back(folvane::emptinessTestPath(node));
     }
     if (static_cast<int>(paths.size()) <= kInlineLimit) {
         applyShownTypes(folvane::folderTypes(paths, m_rules));

@@ -47,14 +47,16 @@ void CFolderTreeModel::buildRootItems()
         m_roots.listRootNames.append(names.at(i));
         m_roots.listRootPaths.append(paths.at(i));
         collected.insert(paths.at(i));
-        appendRootEntry(names.at(i), paths.at(i), folvane::folderType(paths.at(i), m_rules));
+        appendRootEntry(names.at(i), paths.at(i),
+                        folvane::folderType(folvane::emptinessTestPath(paths.at(i), true), m_rules));
     }
 
     const QString desktop = folvane::desktopPath();
     if (!desktop.isEmpty() && !collected.contains(desktop)) {
         m_roots.listRootNames.append(m_strDesktopName);
         m_roots.listRootPaths.append(desktop);
-        appendRootEntry(m_strDesktopName, desktop, folvane::folderType(desktop, m_rules));
+        appendRootEntry(m_strDesktopName, desktop,
+                        folvane::folderType(folvane::emptinessTestPath(desktop, true), m_rules));
     }
 
     // A drive the shell already listed under Computer, in either case, is not listed twice.

@@ -103,6 +103,28 @@ std::vector<NetDriveInfo> listedNetDrives(const QStringList& printed,
     return listed;
 }
 
+QString emptinessTestPath(const QString& path, bool rootLevel)
+{
+    if (rootLevel && !path.isEmpty() && QFileInfo(path).isSymLink()) {
+        return path + QStringLiteral("/.");
+    }
+    return path;
+}
+
+QString emptinessTestPath(const TreeNode* node)
+{
+    const bool rootLevel = node->pParent != nullptr && node->pParent->nIconKind == 0;
+    return emptinessTestPath(node->strPath, rootLevel);
+}
+
+ENUM_NODE_TYPE rootEntryType(const QString& path, const ListingRules& rules)
+{
+    bool skip = false;
+    const ENUM_NODE_TYPE type = classifyEntry(QFileInfo(path), EntryPass::Refresh, rules, &skip);
+    const QString tested = emptinessTestPath(path, true);
+    return type == NODE_EMPTY_DIR && tested != path ? folderType(tested, rules) : type;
+}
+
 bool rebuildRootLists(RootLists* lists, const QString& desktopName)
 {
     logRefusedInputFiles();

@@ -7,7 +7,9 @@
 #include <functional>
 #include <vector>
 
+#include "folvane_ui/listingrules.h"
 #include "folvane_ui/netdriveinfo.h"
+#include "folvane_ui/treenode.h"
 
 // What a network drive's row stands for: its share, and where that was mounted
 // when the root level was read.
@@ -45,6 +47,17 @@ void enumComputerItems(QStringList* names, QStringList* paths);
 // its row path (such as Z:/): false when that is taken, else it is taken now.
 std::vector<NetDriveInfo> listedNetDrives(const QStringList& printed,
                                           const std::function<bool(const QString&)>& takeRowPath);
+// The path whose emptiness test stands for a folder's. An item of the root level
+// (below Computer) that is a link is listed through its link, while the test
+// never follows a link that is a path's last component (inside folders a link
+// stays empty, so no loop can form): for such an item the link becomes an inner
+// component ("/." after it). Any other path is its own.
+QString emptinessTestPath(const QString& path, bool rootLevel);
+// The same for a node: it is of the root level when its parent is Computer.
+QString emptinessTestPath(const TreeNode* node);
+// The kind a new root-level entry gets when a refresh finds it: a folder is
+// tested through its link, a file is NODE_FILE, anything else NODE_UNSET.
+ENUM_NODE_TYPE rootEntryType(const QString& path, const ListingRules& rules);
 // Reads the root level again into lists; true when its paths are unchanged
 // (the lists then keep their names).
 bool rebuildRootLists(RootLists* lists, const QString& desktopName);

@@ -247,6 +247,66 @@ TEST_F(RootLevelTest, BackslashesStayInRootLevelPaths)
     EXPECT_TRUE(view.rebuildRootLists());
 }
 
+// A Desktop or a Computer item that is a link to a folder is listed through its
+// link, its path kept as configured; a link inside such a folder is still an
+// empty row that is never followed.
+TEST_F(RootLevelTest, RootLevelLinksAreListedThroughTheirLink)
+{
+    ASSERT_TRUE(QDir().mkpath(path("desk/sub")));
+    writeFile("desk/note.txt");
+    ASSERT_TRUE(QFile::link(path("desk"), path("desk/loop")));
+    ASSERT_TRUE(QFile::link(path("desk"), desktop()));
+    ASSERT_TRUE(QDir().mkpath(path("vol")));
+    writeFile("vol/a.txt");
+    ASSERT_TRUE(QFile::link(path("vol"), path("vol-link")));
+    ASSERT_TRUE(QFile::link(path("vol"), path("later-link")));
+    auto shell = installShell(QStringLiteral("Linked\t%1\n").arg(path("vol-link")));
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    CFolvaneWidgetProbe view(dialog);
+    expectRows(view, {{"Computer", "Computer", NODE_DIR, 0},
+                      {"Linked", path("vol-link"), NODE_DIR, 1},
+                      {desktopName(), desktop(), NODE_DIR, 1}});
+
+    probe.openOrClose(true, probe.rowOf(desktop()));
+    ASSERT_TRUE(probe.waitLoaded());
+    probe.openOrClose(true, probe.rowOf(path("vol-link")));
+    ASSERT_TRUE(probe.waitLoaded());
+    expectRows(view, {{"Computer", "Computer", NODE_DIR, 0},
+                      {"Linked", path("vol-link"), NODE_DIR, 1},
+                      {"a.txt", path("vol-link/a.txt"), NODE_FILE, 2},
+                      {desktopName(), desktop(), NODE_DIR, 1},
+                      {"loop", desktop() + "/loop", NODE_EMPTY_DIR, 2}, // inside a folder: never followed
+                      {"note.txt", desktop() + "/note.txt", NODE_FILE, 2},
+                      {"sub", desktop() + "/sub", NODE_EMPTY_DIR, 2}});
+    // Showing hidden items tests the rows again, by the same rule.
+    for (const bool show : {true, false}) {
+        probe.showHidden(show);
+        ASSERT_TRUE(probe.waitLoaded());
+        EXPECT_EQ(probe.rowNode(path("vol-link"))->eType, NODE_DIR);
+        EXPECT_EQ(probe.rowNode(desktop())->eType, NODE_DIR);
+        EXPECT_EQ(probe.rowNode(desktop() + "/loop")->eType, NODE_EMPTY_DIR);
+    }
+    probe.setItemState(true, probe.rowOf(path("vol-link")));
+    probe.setItemState(true, probe.rowOf(desktop() + "/note.txt"));
+    EXPECT_EQ(probe.ok(), QStringList({path("vol-link"), desktop() + "/note.txt"}));
+
+    // A link that joins the root level later is listed through its link too.
+    shell->items().push_back(platform::ParseComputerDescription(
+                                 QStringLiteral("Later\t%1\n").arg(path("later-link")).toStdString())
+                                 .front());
+    probe.openOrClose(false, 0);
+    probe.openOrClose(true, 0);
+    ASSERT_TRUE(probe.waitLoaded());
+    ASSERT_NE(probe.rowNode(path("later-link")), nullptr);
+    EXPECT_EQ(probe.rowNode(path("later-link"))->eType, NODE_DIR);
+    probe.openOrClose(true, probe.rowOf(path("later-link")));
+    ASSERT_TRUE(probe.waitLoaded());
+    EXPECT_NE(probe.rowOf(path("later-link/a.txt")), -1);
+}
+
 TEST_F(RootLevelTest, DesktopListedOnceAndTypedByItsContent)
 {
     struct Case
