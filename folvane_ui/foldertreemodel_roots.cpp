@@ -48,7 +48,7 @@ void CFolderTreeModel::buildRootItems()
         m_roots.listRootPaths.append(paths.at(i));
         collected.insert(paths.at(i));
         appendRootEntry(names.at(i), paths.at(i),
-                        folvane::folderType(folvane::emptinessTestPath(paths.at(i), true), m_rules));
+                        folvane::folderType(folvane::rootEntryTestPath(paths.at(i)), m_rules));
     }
 
     const QString desktop = folvane::desktopPath();
@@ -56,7 +56,7 @@ void CFolderTreeModel::buildRootItems()
         m_roots.listRootNames.append(m_strDesktopName);
         m_roots.listRootPaths.append(desktop);
         appendRootEntry(m_strDesktopName, desktop,
-                        folvane::folderType(folvane::emptinessTestPath(desktop, true), m_rules));
+                        folvane::folderType(folvane::rootEntryTestPath(desktop), m_rules));
     }
 
     // A drive the shell already listed under Computer, in either case, is not listed twice.

@@ -103,9 +103,9 @@ std::vector<NetDriveInfo> listedNetDrives(const QStringList& printed,
     return listed;
 }
 
-QString emptinessTestPath(const QString& path, bool rootLevel)
+QString rootEntryTestPath(const QString& path)
 {
-    if (rootLevel && !path.isEmpty() && QFileInfo(path).isSymLink()) {
+    if (!path.isEmpty() && QFileInfo(path).isSymLink()) {
         return path + QStringLiteral("/.");
     }
     return path;
@@ -114,14 +114,14 @@ QString emptinessTestPath(const QString& path, bool rootLevel)
 QString emptinessTestPath(const TreeNode* node)
 {
     const bool rootLevel = node->pParent != nullptr && node->pParent->nIconKind == 0;
-    return emptinessTestPath(node->strPath, rootLevel);
+    return rootLevel ? rootEntryTestPath(node->strPath) : node->strPath;
 }
 
 ENUM_NODE_TYPE rootEntryType(const QString& path, const ListingRules& rules)
 {
     bool skip = false;
     const ENUM_NODE_TYPE type = classifyEntry(QFileInfo(path), EntryPass::Refresh, rules, &skip);
-    const QString tested = emptinessTestPath(path, true);
+    const QString tested = rootEntryTestPath(path);
     return type == NODE_EMPTY_DIR && tested != path ? folderType(tested, rules) : type;
 }
 

@@ -47,13 +47,14 @@ void enumComputerItems(QStringList* names, QStringList* paths);
 // its row path (such as Z:/): false when that is taken, else it is taken now.
 std::vector<NetDriveInfo> listedNetDrives(const QStringList& printed,
                                           const std::function<bool(const QString&)>& takeRowPath);
-// The path whose emptiness test stands for a folder's. An item of the root level
-// (below Computer) that is a link is listed through its link, while the test
-// never follows a link that is a path's last component (inside folders a link
-// stays empty, so no loop can form): for such an item the link becomes an inner
-// component ("/." after it). Any other path is its own.
-QString emptinessTestPath(const QString& path, bool rootLevel);
-// The same for a node: it is of the root level when its parent is Computer.
+// The path whose emptiness test stands for a root-level entry's (an item below
+// Computer). Such an item that is a link is listed through its link, while the
+// test never follows a link that is a path's last component (inside folders a
+// link stays empty, so no loop can form): the link becomes an inner component
+// ("/." after it). Any other path is its own.
+QString rootEntryTestPath(const QString& path);
+// The path whose emptiness test stands for a node's: rootEntryTestPath for an
+// entry of the root level (its parent is Computer), else its own.
 QString emptinessTestPath(const TreeNode* node);
 // The kind a new root-level entry gets when a refresh finds it: a folder is
 // tested through its link, a file is NODE_FILE, anything else NODE_UNSET.
