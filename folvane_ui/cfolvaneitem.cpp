@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -80,6 +79,7 @@ void CFolvaneItem::initPixmaps()
     m_pixShare.load(QStringLiteral("://image/pix_share_dir.png"));
 
     m_font = rowFont();
+    m_marks = folvane::BreakMarks(m_font);
 
     m_pIconProvider = sharedIconProvider();
     m_pixComputer =
@@ -113,7 +113,8 @@ void CFolvaneItem::updateRects()
     m_rectExpand = QRect(x0, kExpanderTop, kExpanderSize, kExpanderSize);
     m_rectCheck = QRect(x0 + kCheckAfterExpander, kCheckTop, kCheckSize, kCheckSize);
     m_rectIcon = QRect(iconX(m_nDepth, checkPlace), kIconTop, kIconSize, kIconSize);
-    m_nTextWidth = QFontMetrics(font()).boundingRect(m_strText).width();
+    // Measured in the font that paints the name, not the widget's own.
+    m_nTextWidth = folvane::paintedWidth(m_font, m_strText);
     const int w = m_nMultiSelect == 1 ? m_nTextWidth + kTextTail : m_nTextWidth;
     m_rectText = QRect(textX(m_nDepth, checkPlace), kTextTop, w, kTextHeight);
 }
@@ -126,7 +127,7 @@ void CFolvaneItem::setNode(TreeNode* node, int row)
     m_bChecked = node->bChecked;
     m_bExpanded = node->bExpanded;
     // One line whatever the name holds; the node keeps the real name for the result.
-    m_strText = folvane::shownName(node->strName);
+    m_strText = m_marks.shown(node->strName);
     m_strToolTip = m_strText;
     m_nDepth = node->nDepth;
     m_nRowType = node->eType;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "folvane_ui/pickergeometry.h"
+#include "folvane_ui/rowmeasure.h"
 
 class QFileIconProvider;
 class QLabel;
@@ -109,6 +110,7 @@ private:
     int m_nTextWidth = 0;
     bool m_bSelected = false;
     QFont m_font;
+    folvane::BreakMarks m_marks;       // of m_font
     QLabel* m_pLoadingLabel = nullptr; // Qt child of the row
     std::unique_ptr<QMovie> m_pLoadingMovie;
     int m_nIndex = 0;

@@ -124,17 +124,27 @@ void CCheckMarks::updateSubtreeState(TreeNode* node) const
             continue;
         }
         updateSubtreeState(child);
-        switch (getChildrenState(child)) {
-        case kAll:
-            child->setMarks(!child->bPartial, child->bPartial);
-            break;
-        case kNone:
-            child->setMarks(false, false);
-            break;
-        default:
-            child->setMarks(false, true);
-            break;
-        }
+        updateFromShownChildren(child);
+    }
+}
+
+void CCheckMarks::updateFromShownChildren(TreeNode* node) const
+{
+    // Without a child list (a collapsed Computer) nothing is shown to summarise:
+    // the node keeps the state its records give.
+    if (!node->pChildren) {
+        return;
+    }
+    switch (getChildrenState(node)) {
+    case kAll:
+        node->setMarks(!node->bPartial, node->bPartial);
+        break;
+    case kNone:
+        node->setMarks(false, false);
+        break;
+    default:
+        node->setMarks(false, true);
+        break;
     }
 }
 

@@ -28,6 +28,9 @@ public:
     void updateNodeState(TreeNode* node) const;
     void updateParentsState(TreeNode* node) const;
     void updateSubtreeState(TreeNode* node) const;
+    // The node's own state from its shown children, as updateSubtreeState sets each
+    // of them; a node without a child list is left as it is.
+    void updateFromShownChildren(TreeNode* node) const;
     bool isAllChildrenChecked(const TreeNode* node) const;
     bool isNoChildChecked(const TreeNode* node) const;
     bool countsForMode(const TreeNode* child) const;

@@ -20,6 +20,7 @@ CTitleBar::CTitleBar(QWidget* parent) : QWidget(parent)
     m_strTitle = QString::fromStdString(CControlSetting::Get_Text(970524));
     m_font = QApplication::font();
     m_font.setPixelSize(12);
+    m_marks = folvane::BreakMarks(m_font);
 }
 
 CTitleBar::~CTitleBar() = default;
@@ -71,6 +72,7 @@ void CTitleBar::paintEvent(QPaintEvent* /*event*/)
     painter.setBrush(QBrush(bg, Qt::SolidPattern));
     painter.drawRect(rect());
     painter.setPen(QColor(m_strTextColor));
-    painter.drawText(QRect(35, 6, 250, 20), Qt::AlignVCenter, m_strTitle);
+    // On one line, as a row shows a name: a break is drawn as its mark.
+    painter.drawText(QRect(35, 6, 250, 20), Qt::AlignVCenter, m_marks.shown(m_strTitle));
     painter.drawPixmap(QRect(7, 3, 24, 24), m_pixLogo);
 }

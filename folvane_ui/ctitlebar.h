@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "folvane_ui/rowmeasure.h"
+
 class CCommonButton;
 
 class CTitleBar : public QWidget
@@ -42,4 +44,5 @@ private:
     QPoint m_ptCurrent;
     bool m_bDragging = false;
     QFont m_font;
+    folvane::BreakMarks m_marks; // of m_font
 };

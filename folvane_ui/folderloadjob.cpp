@@ -477,11 +477,8 @@ void CFolderLoadJob::refreshRootInto(TreeNode* root, std::vector<TreeNode*>* row
         if (m_in.roots.listNetDrivePaths.contains(path)) {
             child = TreeNode::make(root, name, path, NODE_NET_DRIVE);
         } else {
-            const QFileInfo info(path);
-            bool skip = false;
-            child =
-                TreeNode::make(root, name, info.filePath(),
-                               folvane::classifyEntry(info, folvane::EntryPass::Refresh, m_in.rules, &skip));
+            child = TreeNode::make(root, name, QFileInfo(path).filePath(),
+                                   folvane::rootEntryType(path, m_in.rules));
         }
         child->nRowWidth = m_in.measure.widthOf(child.get());
         auto childRecord = child->makeRecord();

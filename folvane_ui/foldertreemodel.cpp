@@ -57,7 +57,7 @@ CFolderTreeModel::Expansion CFolderTreeModel::openOrClose(int row, bool open)
     Q_ASSERT(!loading());
     TreeNode* node = rowNode(row);
     // Only an opening needs the test (and the entry count it leaves).
-    if (open && isDirEmpty(node->strPath, m_rules.nShowFiles) && node->nIconKind != 0) {
+    if (open && isDirEmpty(folvane::emptinessTestPath(node), m_rules.nShowFiles) && node->nIconKind != 0) {
         // Emptied or gone: a row with nothing to list, in node and record, as a refresh would type it.
         node->eType = NODE_EMPTY_DIR;
         if (node->pRecord != nullptr) {

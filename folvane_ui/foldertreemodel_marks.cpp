@@ -117,7 +117,7 @@ CFolderTreeModel::Expansion CFolderTreeModel::showHidden(bool show)
             continue;
         }
         m_vecRetyping.push_back(node);
-        paths.push_back(node->strPath);
+        paths.push_back(folvane::emptinessTestPath(node));
     }
     if (static_cast<int>(paths.size()) <= kInlineLimit) {
         applyShownTypes(folvane::folderTypes(paths, m_rules));
@@ -150,15 +150,5 @@ void CFolderTreeModel::applyShownTypes(const std::vector<ENUM_NODE_TYPE>& types)
     TreeNode* root = m_pRootNode.get();
     const CCheckMarks rules = marks();
     rules.updateSubtreeState(root);
-    switch (rules.getChildrenState(root)) {
-    case CCheckMarks::kAll:
-        root->setMarks(!root->bPartial, root->bPartial);
-        break;
-    case CCheckMarks::kNone:
-        root->setMarks(false, false);
-        break;
-    default:
-        root->setMarks(false, true);
-        break;
-    }
+    rules.updateFromShownChildren(root);
 }

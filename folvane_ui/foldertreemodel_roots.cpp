@@ -47,25 +47,29 @@ void CFolderTreeModel::buildRootItems()
         m_roots.listRootNames.append(names.at(i));
         m_roots.listRootPaths.append(paths.at(i));
         collected.insert(paths.at(i));
-        appendRootEntry(names.at(i), paths.at(i), folvane::folderType(paths.at(i), m_rules));
+        appendRootEntry(names.at(i), paths.at(i),
+                        folvane::folderType(folvane::rootEntryTestPath(paths.at(i)), m_rules));
     }
 
     const QString desktop = folvane::desktopPath();
     if (!desktop.isEmpty() && !collected.contains(desktop)) {
         m_roots.listRootNames.append(m_strDesktopName);
         m_roots.listRootPaths.append(desktop);
-        appendRootEntry(m_strDesktopName, desktop, folvane::folderType(desktop, m_rules));
+        appendRootEntry(m_strDesktopName, desktop,
+                        folvane::folderType(folvane::rootEntryTestPath(desktop), m_rules));
     }
 
-    std::vector<NetDriveInfo> drives;
-    folvane::getNetDrives(&drives);
-    for (const NetDriveInfo& drive : drives) {
-        const QString path = drive.strDrive + QLatin1Char('/');
+    // A drive the shell already listed under Computer, in either case, is not listed twice.
+    const auto take = [&collected](const QString& path) {
         if (collected.contains(path.toUpper()) || collected.contains(path.toLower())) {
-            continue;
+            return false;
         }
         collected.insert(path);
-        m_roots.netDriveMounts.insert(path, drive.strMountPoint);
+        return true;
+    };
+    for (const NetDriveInfo& drive : folvane::listedNetDrives(m_roots.listRootPaths, take)) {
+        const QString path = drive.strDrive + QLatin1Char('/');
+        m_roots.netDriveMounts.insert(path, {drive.strRemotePath, drive.strMountPoint});
         appendRootEntry(drive.strLabel, path, NODE_NET_DRIVE);
     }
 }

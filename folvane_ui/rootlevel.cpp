@@ -1,6 +1,7 @@
 #include "folvane_ui/rootlevel.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <memory>
 #include <vector>
@@ -17,9 +18,14 @@ QString fromWide(const std::wstring& text)
     return QString::fromStdWString(text);
 }
 
-QString withForwardSlashes(QString path)
+// A parsing name as the root level's path: forward slashes where the shell
+// separates with backslashes; elsewhere a backslash belongs to a name and stays.
+QString pathOfParsingName(QString path)
 {
-    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (platform::kParsingNamesUseBackslashes) {
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
+    return path;
 }
 
 } // namespace
@@ -39,7 +45,7 @@ QString desktopPath()
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
         return QString();
     }
-    return withForwardSlashes(path);
+    return pathOfParsingName(path);
 }
 
 void enumComputerItems(QStringList* names, QStringList* paths)
@@ -52,7 +58,7 @@ void enumComputerItems(QStringList* names, QStringList* paths)
         if ((item.attributes & platform::kShellAttrFileSystem) == 0) {
             continue;
         }
-        QString path = withForwardSlashes(fromWide(item.parsingName));
+        QString path = pathOfParsingName(fromWide(item.parsingName));
         const QString name = fromWide(item.displayName);
         if (name.isEmpty()) {
             continue;
@@ -80,6 +86,45 @@ void enumComputerItems(QStringList* names, QStringList* paths)
     }
 }
 
+std::vector<NetDriveInfo> listedNetDrives(const QStringList& printed,
+                                          const std::function<bool(const QString&)>& takeRowPath)
+{
+    std::vector<NetDriveInfo> drives;
+    getNetDrives(&drives);
+    QSet<QString> printedPaths(printed.begin(), printed.end());
+    std::vector<NetDriveInfo> listed;
+    for (NetDriveInfo& drive : drives) {
+        if (printedPaths.contains(drive.strMountPoint) || !takeRowPath(drive.strDrive + QLatin1Char('/'))) {
+            continue;
+        }
+        printedPaths.insert(drive.strMountPoint);
+        listed.push_back(std::move(drive));
+    }
+    return listed;
+}
+
+QString rootEntryTestPath(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo(path).isSymLink()) {
+        return path + QStringLiteral("/.");
+    }
+    return path;
+}
+
+QString emptinessTestPath(const TreeNode* node)
+{
+    const bool rootLevel = node->pParent != nullptr && node->pParent->nIconKind == 0;
+    return rootLevel ? rootEntryTestPath(node->strPath) : node->strPath;
+}
+
+ENUM_NODE_TYPE rootEntryType(const QString& path, const ListingRules& rules)
+{
+    bool skip = false;
+    const ENUM_NODE_TYPE type = classifyEntry(QFileInfo(path), EntryPass::Refresh, rules, &skip);
+    const QString tested = rootEntryTestPath(path);
+    return type == NODE_EMPTY_DIR && tested != path ? folderType(tested, rules) : type;
+}
+
 bool rebuildRootLists(RootLists* lists, const QString& desktopName)
 {
     logRefusedInputFiles();
@@ -93,17 +138,21 @@ bool rebuildRootLists(RootLists* lists, const QString& desktopName)
         paths.append(desktop);
     }
 
-    std::vector<NetDriveInfo> drives;
-    getNetDrives(&drives);
-    QHash<QString, QString> mounts;
-    for (const NetDriveInfo& drive : drives) {
-        const QString path = drive.strDrive + QLatin1Char('/');
-        if (!paths.contains(path)) {
-            names.append(drive.strLabel);
-            paths.append(path);
-            lists->listNetDrivePaths.append(path);
-            mounts.insert(path, drive.strMountPoint);
+    QHash<QString, NetDriveMount> mounts;
+    QStringList taken = paths;
+    const auto take = [&taken](const QString& path) {
+        if (taken.contains(path)) {
+            return false;
         }
+        taken.append(path);
+        return true;
+    };
+    for (const NetDriveInfo& drive : listedNetDrives(paths, take)) {
+        const QString path = drive.strDrive + QLatin1Char('/');
+        names.append(drive.strLabel);
+        paths.append(path);
+        lists->listNetDrivePaths.append(path);
+        mounts.insert(path, {drive.strRemotePath, drive.strMountPoint});
     }
     // A share mounted elsewhere changes no row, but what its row stands for.
     lists->netDriveMounts = mounts;

@@ -25,6 +25,11 @@ constexpr std::uint32_t kShellAttrHasSubfolder = 0x80000000u;
 constexpr std::uint32_t kShellAttrFileSystem = 0x40000000u;
 constexpr std::uint32_t kShellAttrFolder = 0x20000000u;
 
+// Whether a parsing name separates its folders with backslashes, as the Windows
+// shell's do. Here a parsing name is a mount point or a folder path, in which '/'
+// separates and a backslash is a character of a name.
+constexpr bool kParsingNamesUseBackslashes = false;
+
 struct ShellItem
 {
     std::wstring displayName;

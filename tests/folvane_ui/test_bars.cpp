@@ -61,6 +61,36 @@ TEST_F(BarsTest, TitleBarLayoutAndClose)
     EXPECT_EQ(closed.count(), 1);
 }
 
+// A title that holds line breaks is painted on one line, each break as the mark
+// a row would show for it; the title itself is kept as given.
+TEST_F(BarsTest, TitleWithLineBreaksPaintsOnOneLine)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const folvane::BreakMarks marks(font);
+    const QString title = QStringLiteral("Pick\nthe\rfolders\r\n");
+    const QString shown = marks.shown(title);
+    ASSERT_NE(shown, title);
+    ASSERT_FALSE(folvane::BreakMarks::holdsBreak(shown));
+    QWidget host;
+    CTitleBar bar(&host);
+    bar.setTitle(title);
+    EXPECT_EQ(bar.getTitle(), title);
+    QImage painted(bar.size(), QImage::Format_RGB32);
+    bar.render(&painted);
+    CTitleBar marked(&host);
+    marked.setTitle(shown);
+    QImage expected(marked.size(), QImage::Format_RGB32);
+    marked.render(&expected);
+    EXPECT_TRUE(painted == expected);
+    // And that is not the title broken over lines.
+    CTitleBar plain(&host);
+    plain.setTitle(QStringLiteral("Pick the folders"));
+    QImage other(plain.size(), QImage::Format_RGB32);
+    plain.render(&other);
+    EXPECT_FALSE(painted == other);
+}
+
 TEST_F(BarsTest, TitleBarDragsItsParentWithTheLeftButton)
 {
     QWidget host;

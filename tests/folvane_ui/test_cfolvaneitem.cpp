@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QPainter>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,7 @@
 
 #include "folvane_ui/cfolvaneinterface.h"
 #include "folvane_ui/cfolvaneitem.h"
+#include "folvane_ui/rowmeasure.h"
 #include "folvane_ui/treenode.h"
 
 namespace {
@@ -114,7 +117,7 @@ TEST(FolvaneItem, LayoutByDepthAndCheckMode)
         EXPECT_EQ(item.expandRect(), QRect(c.expanderX, 6, 11, 11));
         EXPECT_EQ(item.checkRect(), QRect(c.checkX, 5, 13, 13));
         EXPECT_EQ(item.iconRect(), QRect(c.iconX, 4, 16, 16));
-        const int textWidth = QFontMetrics(item.font()).boundingRect(node.strName).width();
+        const int textWidth = folvane::paintedWidth(CFolvaneItem::rowFont(), node.strName);
         EXPECT_EQ(item.textRect(), QRect(c.iconX + 21, 4, textWidth + (c.multiSelect == 1 ? 5 : 0), 18));
     }
 }
@@ -271,7 +274,7 @@ TEST(FolvaneItem, RowWidthByModeAndDepth)
 {
     QFont font = QApplication::font();
     const QString name = QStringLiteral("some folder name");
-    const int t = QFontMetrics(font).boundingRect(name).width();
+    const int t = folvane::paintedWidth(font, name);
     ASSERT_LT(t, 300);
     struct Case
     {
@@ -356,17 +359,55 @@ int inkedRows(const QImage& image, const QColor& background)
     return rows;
 }
 
-// A name that holds a line break is painted on one line, each break as its
-// visible mark, and measured as painted; the node keeps the real name.
+// Each kind of break has a mark of its own that the row font draws: no
+// missing-glyph box (the control pictures are in none of the installed fonts),
+// and a mark of plain letters where the font has none of the signs.
+TEST(FolvaneItem, BreakMarksAreDistinctAndDrawnByTheFont)
+{
+    const QFontMetrics metrics(CFolvaneItem::rowFont());
+    const folvane::BreakMarks fontMarks(CFolvaneItem::rowFont());
+    const folvane::BreakMarks letters;
+    for (const folvane::BreakMarks* marks : {&fontMarks, &letters}) {
+        QSet<QString> seen;
+        for (int kind = 0; kind < folvane::BreakMarks::kKinds; ++kind) {
+            const QString mark = marks->markOf(kind);
+            SCOPED_TRACE(mark.toStdString());
+            ASSERT_FALSE(mark.isEmpty());
+            EXPECT_FALSE(seen.contains(mark));
+            seen.insert(mark);
+            for (const QChar c : mark) {
+                EXPECT_TRUE(metrics.inFontUcs4(c.unicode()));
+                EXPECT_FALSE(folvane::BreakMarks::holdsBreak(QString(c)));
+            }
+        }
+    }
+    // Where the font has the control picture it is the mark; where not, never.
+    EXPECT_EQ(fontMarks.markOf(0) == QStringLiteral("\u240A"), metrics.inFontUcs4(0x240A));
+    EXPECT_EQ(letters.markOf(0), QStringLiteral("<LF>"));
+}
+
+// A name that holds a line break is painted on one line, each break as the mark
+// of its kind, and measured as painted; the node keeps the real name.
 TEST(FolvaneItem, LineBreaksInANamePaintAsMarksOnOneLine)
 {
+    const folvane::BreakMarks marks(CFolvaneItem::rowFont());
+    const auto mark = [&marks](QChar c) {
+        for (int kind = 0; kind < folvane::BreakMarks::kKinds; ++kind) {
+            if (folvane::BreakMarks::breakOf(kind) == c) {
+                return marks.markOf(kind);
+            }
+        }
+        ADD_FAILURE() << "no break kind";
+        return QString();
+    };
     const std::vector<std::pair<QString, QString>> cases = {
-        {QStringLiteral("first\nsecond"), QStringLiteral("first\u240Asecond")},
-        {QStringLiteral("first\rsecond"), QStringLiteral("first\u240Dsecond")},
-        {QStringLiteral("dos\r\nline"), QStringLiteral("dos\u240D\u240Aline")},
-        {QStringLiteral("tab\vfeed\f"), QStringLiteral("tab\u240Bfeed\u240C")},
-        {QStringLiteral("line\u2028para\u2029next\u0085"), QStringLiteral("line\u2424para\u2424next\u2424")},
-        {QStringLiteral("\nMM\n"), QStringLiteral("\u240AMM\u240A")},
+        {QStringLiteral("first\nsecond"), "first" + mark('\n') + "second"},
+        {QStringLiteral("first\rsecond"), "first" + mark('\r') + "second"},
+        {QStringLiteral("dos\r\nline"), "dos" + mark('\r') + mark('\n') + "line"},
+        {QStringLiteral("tab\vfeed\f"), "tab" + mark('\v') + "feed" + mark('\f')},
+        {QStringLiteral("line\u2028para\u2029next\u0085"),
+         "line" + mark(QChar(0x2028)) + "para" + mark(QChar(0x2029)) + "next" + mark(QChar(0x85))},
+        {QStringLiteral("\nMM\n"), mark('\n') + "MM" + mark('\n')},
     };
     const QColor background("#22305b");
     for (const auto& c : cases) {
@@ -395,6 +436,56 @@ TEST(FolvaneItem, LineBreaksInANamePaintAsMarksOnOneLine)
         EXPECT_LE(inkedRows(name, background), QFontMetrics(CFolvaneItem::rowFont()).height());
         EXPECT_EQ(CFolvaneItem::calcRowWidth(&node, 1, CHECK_ALL, CFolvaneItem::rowFont()),
                   CFolvaneItem::calcRowWidth(&shown, 1, CHECK_ALL, CFolvaneItem::rowFont()));
+    }
+}
+
+// The name as a painter draws it unclipped in the row font, on the row's background,
+// from x on: what the row must show there.
+QImage unclippedName(const CFolvaneItem& item, int x, const QString& name)
+{
+    QImage image(item.size(), QImage::Format_RGB32);
+    image.fill(QColor("#22305b"));
+    QPainter painter(&image);
+    painter.setFont(CFolvaneItem::rowFont());
+    painter.setPen(QColor("#ffffff"));
+    painter.drawText(QRect(x, item.textRect().y(), image.width() - x, item.textRect().height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, name);
+    return image;
+}
+
+// The name is painted in the 12-pixel row font whatever font the widget has (a low
+// font DPI makes the widget's own font smaller): the row measures it in that font
+// and shows it whole, in both layouts.
+TEST(FolvaneItem, NamesAreMeasuredInTheFontThatPaintsThem)
+{
+    const QString longName = QStringLiteral("Wf") + QString(250, QLatin1Char('a')) + QStringLiteral("fW");
+    for (const int widgetPixels : {6, 9, 20}) {
+        for (const QString& name : {QStringLiteral("Computer"), QStringLiteral("a.TXT"), longName}) {
+            for (const int multi : {1, 0}) {
+                SCOPED_TRACE(QStringLiteral("%1 px, %2, multi %3")
+                                 .arg(widgetPixels)
+                                 .arg(name.left(8))
+                                 .arg(multi)
+                                 .toStdString());
+                CFolvaneItem item;
+                item.setMultiSelect(multi);
+                QFont small = item.font();
+                small.setPixelSize(widgetPixels);
+                item.setFont(small);
+                item.resize(2200, 22);
+                TreeNode node = makeNode(NODE_FILE, 1, name);
+                item.setNode(&node, 0);
+                QImage painted(item.size(), QImage::Format_RGB32);
+                item.render(&painted);
+                const int x = item.textRect().x();
+                const QRect nameArea(x, 0, item.width() - x, item.height());
+                EXPECT_TRUE(painted.copy(nameArea) == unclippedName(item, x, name).copy(nameArea));
+                // The row's width leaves the whole name inside the row.
+                const int width =
+                    CFolvaneItem::calcRowWidth(&node, multi, CHECK_ALL, CFolvaneItem::rowFont());
+                EXPECT_GE(width, item.textRect().right() + 1);
+            }
+        }
     }
 }
 

@@ -93,6 +93,23 @@ const Scenario kScenarios[] = {
         marks .:-
         ok
      )"},
+    {"a collapsed Computer keeps its marks when hidden items are shown or hidden", CHECK_ALL, true, R"(
+        tree d/ d/a.txt
+        collapse /
+        hidden on
+        marks /:- .:-
+        hidden off
+        marks /:- .:-
+        ok
+        expand /
+        check .
+        collapse /
+        hidden on
+        marks /:p .:x
+        hidden off
+        marks /:p
+        ok .
+     )"},
     {"a checked file below a collapsed folder is still collected", CHECK_ALL, true, R"(
         tree d/ d/a.txt d/b.txt
         expand .

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -25,6 +24,7 @@
 #include "base_ui/controls/commonbutton.h"
 #include "base_ui/controls/indexcheckbutton.h"
 #include "folvane_ui/cfvtipsdialog.h"
+#include "folvane_ui/rowmeasure.h"
 #include "folvane_ui/rowwidthbound.h"
 #include "pickerfixture.h"
 #include "unprivileged.h"
@@ -966,7 +966,7 @@ TEST_F(LoadingTest, RowWidthsAreMeasuredInThePaintingFont)
     run("expand .\nexpand d");
     const TreeNode* child = script->node(QStringLiteral("d/") + longName);
     ASSERT_NE(child, nullptr);
-    const int painted = QFontMetrics(CFolvaneItem::rowFont()).boundingRect(longName).width();
+    const int painted = folvane::paintedWidth(CFolvaneItem::rowFont(), longName);
     EXPECT_EQ(child->nRowWidth, 21 * child->nDepth + 85 + painted);
     EXPECT_NE(child->nRowWidth, CFolvaneItem::calcRowWidth(child, 1, CHECK_ALL, large));
 }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,10 +35,14 @@ public:
     {
         return folders.contains(QString::fromStdWString(path));
     }
-    // A share that shares holds is mounted below /mnt/shares.
+    // A share that mountedAt holds (in lower case) is mounted there; one that shares
+    // holds is mounted below /mnt/shares.
     std::wstring ShareMountPoint(const std::wstring& path) const override
     {
         const QString share = QString::fromStdWString(path);
+        if (mountedAt.contains(share.toLower())) {
+            return mountedAt.value(share.toLower()).toStdWString();
+        }
         return shares.contains(share)
                    ? (QStringLiteral("/mnt/shares/") + share.section(QLatin1Char('\\'), -1)).toStdWString()
                    : std::wstring();
@@ -46,6 +51,7 @@ public:
 
     QSet<QString> folders;
     QSet<QString> shares;
+    QHash<QString, QString> mountedAt;
 
 private:
     std::vector<platform::ShellItem> m_items;
@@ -101,6 +107,18 @@ protected:
         return out;
     }
 
+    // The visible rows are exactly these.
+    static void expectRows(const CFolvaneWidgetProbe& probe, const std::vector<Row>& expected)
+    {
+        const std::vector<Row> actual = rows(probe);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(actual[i] == expected[i])
+                << i << ": " << actual[i].name.toStdString() << " | " << actual[i].path.toStdString() << " | "
+                << actual[i].type << " | " << actual[i].depth;
+        }
+    }
+
     static QString desktopName() { return QString::fromStdString(CControlSetting::Get_Text(970529)); }
 
     QTemporaryDir m_dir;
@@ -140,19 +158,13 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
     probe.initRoots();
 
     const std::vector<Row> expected = {
-        {"Computer", "Computer", NODE_DIR, 0},         {"System", path("sys"), NODE_DIR, 1},
-        {"Nothing", path("empty"), NODE_EMPTY_DIR, 1}, {"Remote D", "\\\\tsclient\\D", NODE_EMPTY_DIR, 1},
-        {"Shortcut", path("target"), NODE_DIR, 1}, // redirected through its target.lnk
-        {"Plain", path("host2"), NODE_DIR, 1},     // not a folder shortcut: its link stays a link
-        {"Windows", "C:/Users/x", NODE_EMPTY_DIR, 1},
-    }; // no Desktop folder: no Desktop row
-    const std::vector<Row> actual = rows(probe);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(actual[i] == expected[i])
-            << i << ": " << actual[i].name.toStdString() << " | " << actual[i].path.toStdString() << " | "
-            << actual[i].type << " | " << actual[i].depth;
-    }
+        {"Computer", "Computer", NODE_DIR, 0},          {"System", path("sys"), NODE_DIR, 1},
+        {"Nothing", path("empty"), NODE_EMPTY_DIR, 1},  {"Remote D", "\\\\tsclient\\D", NODE_EMPTY_DIR, 1},
+        {"Shortcut", path("target"), NODE_DIR, 1},      // redirected through its target.lnk
+        {"Plain", path("host2"), NODE_DIR, 1},          // not a folder shortcut: its link stays a link
+        {"Windows", "C:\\Users\\x", NODE_EMPTY_DIR, 1}, // a backslash is part of a name here
+    };                                                  // no Desktop folder: no Desktop row
+    expectRows(probe, expected);
 
     // Root lists: the shell's items, names parallel to paths.
     QStringList paths;
@@ -196,6 +208,103 @@ TEST_F(RootLevelTest, ShellItemsThenDesktopInShellOrder)
     // The rows are bound: the first widget shows Computer.
     EXPECT_FALSE(probe.items()[0]->isHidden());
     EXPECT_EQ(probe.items()[0]->text(), QStringLiteral("Computer"));
+}
+
+// A backslash in a root-level path is a character of a folder's name: the row
+// stands for that folder, lists and expands it, and OK returns its real path.
+TEST_F(RootLevelTest, BackslashesStayInRootLevelPaths)
+{
+    const QString volume = path("vol\\one");
+    const QString home = path("ho\\me");
+    ASSERT_TRUE(QDir().mkpath(volume + "/in\\side"));
+    writeFile("vol\\one/a.txt");
+    ASSERT_TRUE(QDir().mkpath(home + "/Desktop"));
+    writeFile("ho\\me/Desktop/note.txt");
+    ASSERT_TRUE(QDir().mkpath(path("vol/one"))); // what the path would become with slashes: empty
+    EnvGuard homeGuard("HOME", QFile::encodeName(home));
+    installShell(QStringLiteral("Volume\t%1\n").arg(volume));
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    CFolvaneWidgetProbe view(dialog);
+    const std::vector<Row> expected = {
+        {"Computer", "Computer", NODE_DIR, 0},
+        {"Volume", volume, NODE_DIR, 1},
+        {desktopName(), home + "/Desktop", NODE_DIR, 1},
+    };
+    expectRows(view, expected);
+    EXPECT_EQ(view.rootPaths(), QStringList({volume, home + "/Desktop"}));
+
+    probe.openOrClose(true, probe.rowOf(volume));
+    ASSERT_TRUE(probe.waitLoaded());
+    EXPECT_NE(probe.rowOf(volume + "/a.txt"), -1);
+    EXPECT_NE(probe.rowOf(volume + "/in\\side"), -1);
+    probe.setItemState(true, probe.rowOf(volume + "/a.txt"));
+    probe.setItemState(true, probe.rowOf(home + "/Desktop"));
+    EXPECT_EQ(probe.ok(), QStringList({volume + "/a.txt", home + "/Desktop"}));
+    // Nothing changed: the root level reads the same paths again.
+    EXPECT_TRUE(view.rebuildRootLists());
+}
+
+// A Desktop or a Computer item that is a link to a folder is listed through its
+// link, its path kept as configured; a link inside such a folder is still an
+// empty row that is never followed.
+TEST_F(RootLevelTest, RootLevelLinksAreListedThroughTheirLink)
+{
+    ASSERT_TRUE(QDir().mkpath(path("desk/sub")));
+    writeFile("desk/note.txt");
+    ASSERT_TRUE(QFile::link(path("desk"), path("desk/loop")));
+    ASSERT_TRUE(QFile::link(path("desk"), desktop()));
+    ASSERT_TRUE(QDir().mkpath(path("vol")));
+    writeFile("vol/a.txt");
+    ASSERT_TRUE(QFile::link(path("vol"), path("vol-link")));
+    ASSERT_TRUE(QFile::link(path("vol"), path("later-link")));
+    auto shell = installShell(QStringLiteral("Linked\t%1\n").arg(path("vol-link")));
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    CFolvaneWidgetProbe view(dialog);
+    expectRows(view, {{"Computer", "Computer", NODE_DIR, 0},
+                      {"Linked", path("vol-link"), NODE_DIR, 1},
+                      {desktopName(), desktop(), NODE_DIR, 1}});
+
+    probe.openOrClose(true, probe.rowOf(desktop()));
+    ASSERT_TRUE(probe.waitLoaded());
+    probe.openOrClose(true, probe.rowOf(path("vol-link")));
+    ASSERT_TRUE(probe.waitLoaded());
+    expectRows(view, {{"Computer", "Computer", NODE_DIR, 0},
+                      {"Linked", path("vol-link"), NODE_DIR, 1},
+                      {"a.txt", path("vol-link/a.txt"), NODE_FILE, 2},
+                      {desktopName(), desktop(), NODE_DIR, 1},
+                      {"loop", desktop() + "/loop", NODE_EMPTY_DIR, 2}, // inside a folder: never followed
+                      {"note.txt", desktop() + "/note.txt", NODE_FILE, 2},
+                      {"sub", desktop() + "/sub", NODE_EMPTY_DIR, 2}});
+    // Showing hidden items tests the rows again, by the same rule.
+    for (const bool show : {true, false}) {
+        probe.showHidden(show);
+        ASSERT_TRUE(probe.waitLoaded());
+        EXPECT_EQ(probe.rowNode(path("vol-link"))->eType, NODE_DIR);
+        EXPECT_EQ(probe.rowNode(desktop())->eType, NODE_DIR);
+        EXPECT_EQ(probe.rowNode(desktop() + "/loop")->eType, NODE_EMPTY_DIR);
+    }
+    probe.setItemState(true, probe.rowOf(path("vol-link")));
+    probe.setItemState(true, probe.rowOf(desktop() + "/note.txt"));
+    EXPECT_EQ(probe.ok(), QStringList({path("vol-link"), desktop() + "/note.txt"}));
+
+    // A link that joins the root level later is listed through its link too.
+    shell->items().push_back(platform::ParseComputerDescription(
+                                 QStringLiteral("Later\t%1\n").arg(path("later-link")).toStdString())
+                                 .front());
+    probe.openOrClose(false, 0);
+    probe.openOrClose(true, 0);
+    ASSERT_TRUE(probe.waitLoaded());
+    ASSERT_NE(probe.rowNode(path("later-link")), nullptr);
+    EXPECT_EQ(probe.rowNode(path("later-link"))->eType, NODE_DIR);
+    probe.openOrClose(true, probe.rowOf(path("later-link")));
+    ASSERT_TRUE(probe.waitLoaded());
+    EXPECT_NE(probe.rowOf(path("later-link/a.txt")), -1);
 }
 
 TEST_F(RootLevelTest, DesktopListedOnceAndTypedByItsContent)
@@ -494,11 +603,7 @@ TEST_F(RootLevelTest, ANetworkDriveStandsForItsSharesMountPoint)
         {"data (\\\\srv) (Z:)", "Z:/", NODE_NET_DRIVE, 1}, // the row as the registry names it
         {"gone (\\\\srv) (Y:)", "Y:/", NODE_NET_DRIVE, 1},
     }; // X: is mounted nowhere
-    const std::vector<Row> actual = rows(view);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
-    }
+    expectRows(view, expected);
 
     probe.setItemState(true, probe.rowOf(QStringLiteral("Z:/")));
     EXPECT_EQ(probe.ok(), QStringList({path("mnt/data")}));
@@ -523,6 +628,112 @@ TEST_F(RootLevelTest, ANetworkDriveStandsForItsSharesMountPoint)
     one.initRoots();
     one.selectRow(one.rowOf(QStringLiteral("Z:/")));
     EXPECT_EQ(one.ok(), QStringList({path("mnt/data")}));
+}
+
+// What OK prints holds each path once: a share mapped under two letters gets one
+// row, a share whose mount point is a Computer item gets none, and a folder
+// reached both through a drive and through its network drive's row is printed once.
+TEST_F(RootLevelTest, EachPrintedPathOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(path("vol")));
+    ASSERT_TRUE(QDir().mkpath(path("top/data")));
+    ASSERT_TRUE(QDir().mkpath(desktop()));
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
+                              "RemotePath=\\\\srv\\data\n"
+                              "[HKEY_USERS\\S-1-5-21-2\\Network\\Y]\n"
+                              "RemotePath=\\\\SRV\\DATA\n");
+    const QString mount = path("top/data");
+    struct Case
+    {
+        const char* name;
+        QString computer;
+        std::vector<Row> driveRows;
+        QStringList wholeComputer; // OK with Computer checked
+        QStringList rebuilt;       // the root level read again
+    };
+    const std::vector<Case> cases = {
+        {"one share under two letters",
+         QStringLiteral("Volume\t%1\n").arg(path("vol")),
+         {{"data (\\\\srv) (Z:)", "Z:/", NODE_NET_DRIVE, 1}},
+         {path("vol"), desktop(), mount},
+         {path("vol"), desktop(), "Z:/"}},
+        {"the share's mount point is a Computer item",
+         QStringLiteral("Data\t%1\n").arg(mount),
+         {},
+         {mount, desktop()},
+         {mount, desktop()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shell = installShell(c.computer);
+        shell->mountedAt.insert(QStringLiteral("\\\\srv\\data"), mount);
+        CFolvaneWidget dialog(1, CHECK_ALL);
+        CFolvaneTreeProbe probe(dialog);
+        probe.initRoots();
+        CFolvaneWidgetProbe view(dialog);
+        const std::vector<platform::ShellItem> items = shell->items();
+        std::vector<Row> expected = {{"Computer", "Computer", NODE_DIR, 0},
+                                     {QString::fromStdWString(items.at(0).displayName),
+                                      QString::fromStdWString(items.at(0).parsingName), NODE_EMPTY_DIR, 1},
+                                     {desktopName(), desktop(), NODE_EMPTY_DIR, 1}};
+        expected.insert(expected.end(), c.driveRows.begin(), c.driveRows.end());
+        expectRows(view, expected);
+        probe.setItemState(true, 0);
+        EXPECT_EQ(probe.ok(), c.wholeComputer);
+        // The network drives join the root lists only when read again.
+        EXPECT_EQ(view.rebuildRootLists(), c.driveRows.empty());
+        EXPECT_EQ(view.rootPaths(), c.rebuilt);
+    }
+
+    // The mount point reached through a drive and through the network drive's row.
+    installShell(QStringLiteral("Top\t%1\n").arg(path("top")))
+        ->mountedAt.insert(QStringLiteral("\\\\srv\\data"), mount);
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    probe.openOrClose(true, probe.rowOf(path("top")));
+    ASSERT_TRUE(probe.waitLoaded());
+    probe.setItemState(true, probe.rowOf(mount));
+    probe.setItemState(true, probe.rowOf(QStringLiteral("Z:/")));
+    EXPECT_EQ(probe.ok(), QStringList({mount}));
+}
+
+// At OK a network drive's share is looked up in the mounts again: a share that
+// is no longer mounted where the row found it is left out with a WARN line,
+// though the folder of its old mount point is still there.
+TEST_F(RootLevelTest, ANetworkDriveUnmountedSinceItWasListedIsLeftOut)
+{
+    ASSERT_TRUE(QDir().mkpath(path("vol")));
+    ASSERT_TRUE(QDir().mkpath(path("mnt/data")));
+    ASSERT_TRUE(QDir().mkpath(path("mnt/elsewhere")));
+    writeFile("registry.ini", "[HKEY_USERS\\S-1-5-21-1\\Network\\Z]\n"
+                              "RemotePath=\\\\srv\\data\n");
+    auto shell = installShell(QStringLiteral("Volume\t%1\n").arg(path("vol")));
+    const QString share = QStringLiteral("\\\\srv\\data");
+    shell->mountedAt.insert(share, path("mnt/data"));
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    probe.initRoots();
+    const int row = probe.rowOf(QStringLiteral("Z:/"));
+    ASSERT_NE(row, -1);
+    probe.setItemState(true, probe.rowOf(path("vol")));
+    probe.setItemState(true, row);
+    EXPECT_EQ(probe.ok(), QStringList({path("vol"), path("mnt/data")}));
+
+    const QString warning = QStringLiteral("a chosen network drive is left out: its share ") + share +
+                            QStringLiteral(" is no longer mounted at ") + path("mnt/data");
+    for (const QString& now : {QString(), path("mnt/elsewhere")}) {
+        SCOPED_TRACE(now.toStdString());
+        shell->mountedAt.insert(share, now); // unmounted, or mounted somewhere else
+        const int before = LogText().split(QLatin1Char('\n')).filter(warning).size();
+        EXPECT_EQ(probe.ok(), QStringList({path("vol")}));
+        const QStringList found = LogText().split(QLatin1Char('\n')).filter(warning);
+        ASSERT_EQ(found.size(), before + 1);
+        EXPECT_TRUE(found.back().contains(QStringLiteral("[WARN]"))) << found.back().toStdString();
+    }
+    // Mounted there again: the drive is handed out again.
+    shell->mountedAt.insert(share, path("mnt/data"));
+    EXPECT_EQ(probe.ok(), QStringList({path("vol"), path("mnt/data")}));
 }
 
 // A Computer description or a registry file that is a device or a FIFO is never

@@ -3,9 +3,11 @@
 // horizontal bar move it.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "pickerfixture.h"
 #include "support/folvanewidgetprobe.h"
 
 namespace {
@@ -491,6 +493,62 @@ TEST_F(RowBindingTest, WideRowShowsTheHorizontalBar)
     EXPECT_FALSE(probe.vScrollVisible());
     EXPECT_EQ(probe.items()[0]->x(), 0);
     EXPECT_EQ(probe.items()[0]->width(), 970);
+}
+
+// The rightmost column of an image in which anything differs from the background; -1 for none.
+int rightmostInk(const QImage& image, const QColor& background)
+{
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (QColor(image.pixel(x, y)) != background) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+// A name of 254 characters: with the bar dragged to its right end, the whole
+// name is inside the view, in single and in multiple selection.
+TEST(RowBindingWide, TheBarsEndShowsTheEndOfTheLongestName)
+{
+    const QString name = QString(254, QLatin1Char('a'));
+    ASSERT_EQ(name.size(), 254);
+    for (const bool multi : {true, false}) {
+        SCOPED_TRACE(multi);
+        PickerFixture fixture;
+        ASSERT_TRUE(fixture.valid());
+        fixture.describeComputer({{name, fixture.data()}});
+        std::unique_ptr<CFolvaneWidget> dialog = fixture.makeDialog(1, CHECK_ALL, multi);
+        CFolvaneWidgetProbe probe(*dialog);
+        ASSERT_TRUE(probe.hScrollVisible());
+        CHScrollbarWidget* bar = probe.hScrollbar();
+        sendMouse(bar, QEvent::MouseButtonPress, QPoint(bar->thumbRect().center()));
+        sendMouse(bar, QEvent::MouseMove, QPoint(400, 12));
+        sendMouse(bar, QEvent::MouseMove, QPoint(484, 12));
+        sendMouse(bar, QEvent::MouseButtonRelease, QPoint(484, 12));
+        ASSERT_EQ(bar->getPercent(), 100);
+        CFolvaneItem* row = probe.items()[1];
+        ASSERT_EQ(row->text(), name);
+        QImage painted(row->size(), QImage::Format_RGB32);
+        row->render(&painted);
+        const int end = rightmostInk(painted, QColor("#22305b"));
+        ASSERT_GT(end, row->textRect().x());
+        // The row holds the whole name: it ends where the name drawn without bounds ends.
+        QImage unclipped(row->width() + 400, row->height(), QImage::Format_RGB32);
+        unclipped.fill(QColor("#22305b"));
+        QPainter painter(&unclipped);
+        painter.setFont(CFolvaneItem::rowFont());
+        painter.setPen(QColor("#ffffff"));
+        painter.drawText(
+            QRect(row->textRect().x(), row->textRect().y(), unclipped.width(), row->textRect().height()),
+            Qt::AlignVCenter | Qt::AlignLeft, name);
+        painter.end();
+        EXPECT_EQ(end, rightmostInk(unclipped, QColor("#22305b")));
+        // The last character's ink, where the view shows it.
+        EXPECT_LT(row->x() + end, probe.displayArea()->width());
+        EXPECT_GT(row->x() + end, probe.displayArea()->width() - 12);
+    }
 }
 
 TEST_F(RowBindingTest, BarelyWideRowNeverDividesByZero)
