@@ -1,5 +1,6 @@
 // Socket I/O of the local pipes: accept, connect, read, write and drain.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -23,6 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using pipeinternal::Fail;
+
+std::atomic<std::uint64_t> g_acceptsFoundNone{0};
 
 // errno as the pipe callers expect it: a reset connection is a closed peer.
 void FailFromErrno()
@@ -149,6 +152,7 @@ int PipeAccept(int listenFd, long long timeoutMs)
             return -1;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            g_acceptsFoundNone.fetch_add(1, std::memory_order_relaxed);
             const int ready = waiter.Passed() ? 0 : waiter.Wait(listenFd, POLLIN);
             if (ready < 0) {
                 return -1;
@@ -159,6 +163,11 @@ int PipeAccept(int listenFd, long long timeoutMs)
             }
         }
     }
+}
+
+std::uint64_t PipeAcceptsFoundNone()
+{
+    return g_acceptsFoundNone.load(std::memory_order_relaxed);
 }
 
 int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
