@@ -31,10 +31,19 @@ enum class FolderCall
     Connect,
 };
 
+// The outcome of ReachInFolder: 0 or the errno of the bind or connect, or, with
+// helperFailed, the errno of the helper thread that a long path needs and that
+// could not be made or set up (never the bind's or connect's own: no retry).
+struct Reach
+{
+    int error = 0;
+    bool helperFailed = false;
+};
+
 // Binds or connects the socket to a file of the checked folder dirFd. The path
 // goes through the folder's descriptor, never through the folder's name again,
-// so a folder swapped in after the check is never reached. 0, or the errno.
-int ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall call);
+// so a folder swapped in after the check is never reached.
+Reach ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall call);
 
 } // namespace pipeinternal
 } // namespace platform

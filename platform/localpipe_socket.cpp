@@ -188,7 +188,9 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
             SetLastErrorFromErrno();
             break;
         }
-        const int err = pipeinternal::ReachInFolder(fd, dirFd, fileName, pipeinternal::FolderCall::Connect);
+        const pipeinternal::Reach reach =
+            pipeinternal::ReachInFolder(fd, dirFd, fileName, pipeinternal::FolderCall::Connect);
+        const int err = reach.error;
         if (err == 0) {
             if (SetBlocking(fd)) {
                 result = fd;
@@ -199,6 +201,11 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
             break;
         }
         ::close(fd);
+        if (reach.helperFailed) {
+            // No thread to reach the name with: that thread's own error, at once.
+            Fail(ErrorFromErrno(err));
+            break;
+        }
         if (err != EAGAIN) {
             // A missing or stale name, or a missing folder: no server has the name.
             Fail(err == ECONNREFUSED || err == ENOENT || err == ENOTDIR ? kErrorNotFound
