@@ -308,6 +308,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    using ConsoleReporter::ConsoleReporter;
+
     std::map<Key, Best> bests;
 };
 
@@ -320,10 +322,11 @@ int main(int argc, char** argv)
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    FloorReporter reporter;
+    FloorReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     bool within = true;
+    bool compared = false;
     for (const long long workers : {8LL, 32LL}) {
         for (const int clients : {1, 8}) {
             const auto ours = reporter.bests.find(FloorReporter::Key{"BM_LocalSocket", workers, clients});
@@ -332,6 +335,7 @@ int main(int argc, char** argv)
             if (ours == reporter.bests.end() || floor == reporter.bests.end() || floor->second.rate <= 0) {
                 continue; // filtered run: nothing to compare
             }
+            compared = true;
             const double aim = workers <= 8 ? 0.6 : 0.5;
             const double ratio = ours->second.rate / floor->second.rate;
             within = within && ratio >= aim && ours->second.failedAccepts <= 1.0;
@@ -342,6 +346,8 @@ int main(int argc, char** argv)
                 ours->second.failedAccepts);
         }
     }
-    std::printf("%s\n", within ? "within the aims" : "OUTSIDE the aims");
+    if (compared) {
+        std::printf("%s\n", within ? "within the aims" : "OUTSIDE the aims");
+    }
     return 0;
 }
