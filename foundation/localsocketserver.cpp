@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 #include <thread>
@@ -288,9 +287,13 @@ std::unique_ptr<NamedPipe> Server::AwaitNextBriefly()
                 ScopedLock lock(&m_queueLock);
                 if (m_nHanded.load() > 0) {
                     // Any awake worker may take a kept client: one is left for
-                    // each that is still awake.
+                    // each that is still awake. (A worker whose semaphore wait
+                    // failed may have taken it from the queue already.)
                     m_nHanded.fetch_sub(1);
                     --m_nSpinning;
+                    if (m_queue.empty()) {
+                        return nullptr;
+                    }
                     std::unique_ptr<NamedPipe> client = std::move(m_queue.front());
                     m_queue.pop_front();
                     return client;
@@ -364,13 +367,10 @@ void Server::Handle(std::unique_ptr<NamedPipe> client)
     bool done = true;
     try {
         done = m_pfnCallback.load()(raw, m_pContext.load());
-    } catch (Exception&) {
-        // What the client's transfers throw (the idle bound, a vanished peer) ends
-        // this client only: it is dropped below.
-    } catch (Error&) {
-    } catch (std::exception&) {
     } catch (...) {
-        // Any other type the owner's code throws ends this client too.
+        // Whatever leaves the callback ends this client only: what its transfers
+        // throw (the idle bound, a vanished peer), a std::exception, or a value of
+        // any other type the owner's code throws. It is dropped below.
     }
 
     try {

@@ -358,7 +358,7 @@ bool SendOne(const wchar_t* name, const std::string& message)
 TEST(LocalSocketServer, TwoHundredClientsAtOnceEachMessageWholeAndOnce)
 {
     PipeDir dir;
-    // One worker leads and serves by turns; several share the lead.
+    // One worker serves every client in turn; several share them.
     for (const std::size_t workers : {1u, 3u, 8u}) {
         Record record;
         Server server(L"crowd", workers);
