@@ -3,8 +3,9 @@
 // a fixed pool of workers hands each to the owner's callback. An accepted client
 // waits in the listener's poll, never in a worker, until it has bytes to read or
 // has closed; then the listener queues it and releases the semaphore once, so
-// one worker wakes for it. A client that stays silent for the idle bound is
-// closed by the listener without ever reaching a callback.
+// one worker wakes for it (none when a worker that just served is still awake and
+// takes it). A client that stays silent for the idle bound is closed by the
+// listener without ever reaching a callback.
 // Threads: the owner's thread runs the constructor, Listen and the destructor;
 // after Listen opened the listening pipe only the listener touches it and the
 // silent clients; the queue is shared under the queue's lock, the kept and
