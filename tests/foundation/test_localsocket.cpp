@@ -420,8 +420,7 @@ TEST(LocalSocketServer, TwoHundredClientsAtOnceEachMessageWholeAndOnce)
 TEST(LocalSocketServer, BytesThatComeAfterTheAcceptStillReachAWorker)
 {
     PipeDir dir;
-    // A single worker must not be held by the silent clients; with several, the
-    // silent clients may be accepted by different workers.
+    // Neither a single worker nor several may be held by the silent clients.
     for (const std::size_t workers : {1u, 4u}) {
         Record record;
         Server server(L"later", workers);
