@@ -31,9 +31,10 @@ enum class FolderCall
     Connect,
 };
 
-// The outcome of ReachInFolder: 0 or the errno of the bind or connect, or, with
-// helperFailed, the errno of the helper thread that a long path needs and that
-// could not be made or set up (never the bind's or connect's own: no retry).
+// The outcome of ReachInFolder: 0 or the errno of the bind or connect; with
+// helperFailed, the errno of the helper thread that a long path needs, which
+// could not be made or set up: the bind or connect was never tried, so the error
+// says nothing about the server (an EAGAIN here is no full queue).
 struct Reach
 {
     int error = 0;
