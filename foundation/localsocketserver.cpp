@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 #include <thread>
@@ -21,10 +20,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kDefaultWaitTimeout = 100;
-// After a failed accept the listener pauses this long before it goes on.
+// After a failed poll or accept the listener pauses this long before it goes on.
 constexpr auto kListenerPause = std::chrono::milliseconds(20);
-// The leader looks at clients accepted by the others at least this often.
-constexpr long long kLeaderTick = 10;
+// How long a worker that just served a client stays awake for the next one.
+constexpr auto kHandOverSpin = std::chrono::microseconds(200);
 
 } // namespace
 
@@ -96,6 +95,13 @@ void Server::Listen(PFUNC_CLIENT_HANDLE callback, void* context)
     if (!callback) {
         throw Error(L"LocalSocket::Listen(PFUNC_CLIENT_HANDLE)#Invalid Parameters.");
     }
+    // Opened here, on the caller's thread, so that a name this server cannot hold
+    // is the caller's failure instead of a listener that ends unseen.
+    if (!m_pListenPipe) {
+        std::unique_ptr<NamedPipe> pipe(new NamedPipe(m_strName.c_str()));
+        pipe->Open();
+        m_pListenPipe = std::move(pipe);
+    }
     m_pfnCallback.store(callback);
     m_bRunning.store(true);
     m_pContext.store(context);
@@ -106,7 +112,12 @@ void Server::Listen(PFUNC_CLIENT_HANDLE callback, void* context)
     }
     if (!m_pListener) {
         m_pListener.reset(new Thread());
-        m_pListener->Start(&Server::ListenThreadProc, this);
+        try {
+            m_pListener->Start(&Server::ListenThreadProc, this);
+        } catch (...) {
+            m_pListener.reset(); // a later Listen tries again
+            throw;
+        }
     }
 }
 
@@ -141,145 +152,81 @@ std::uint32_t Server::ListenThreadProc(void* server)
     if (!self) {
         return 0;
     }
-    try {
-        self->m_pListenPipe.reset(new NamedPipe(self->m_strName.c_str()));
-        self->m_pListenPipe->Open();
-    } catch (SystemException&) {
-        self->m_pListenPipe.reset();
-        return 0;
-    }
-    // From here on the workers accept on the pipe; those waiting for it are woken.
-    std::size_t signals = 0;
-    try {
-        ScopedLock lock(&self->m_queueLock);
-        self->m_bListening = true;
-        while (self->SignalFollowerLocked()) {
-            ++signals;
-        }
-    } catch (SystemException&) {
-        return 0;
-    }
-    for (std::size_t i = 0; i < signals; ++i) {
-        self->m_semaphore.Notify();
-    }
-    return 0;
-}
-
-std::uint32_t Server::WorkerThreadProc(void* server)
-{
-    Server* self = static_cast<Server*>(server);
-    if (!self) {
-        return 0;
-    }
     while (self->m_bRunning.load()) {
-        std::unique_ptr<NamedPipe> client;
-        switch (self->NextTurn(&client)) {
-        case Turn::Serve:
-            break;
-        case Turn::Lead:
-            client = self->Lead();
-            self->ResignLead();
-            break;
-        case Turn::Accept:
-            client = self->AcceptOne();
-            break;
-        case Turn::Wait:
-            self->AwaitSignal();
-            break;
-        }
-        // The stop closes what is still queued; no callback starts after it.
-        if (client && self->m_bRunning.load()) {
-            self->Handle(std::move(client));
+        try {
+            self->ListenPass();
+        } catch (SystemException&) {
+            // A failed poll or accept (no descriptor left, say) must not turn into
+            // a busy loop: pause, then go on with the same listening pipe, which
+            // stays open. Silent clients keep their place.
+            std::this_thread::sleep_for(kListenerPause);
         }
     }
     return 0;
 }
 
-Server::Turn Server::NextTurn(std::unique_ptr<NamedPipe>* client)
+void Server::ListenPass()
 {
-    try {
-        ScopedLock lock(&m_queueLock);
-        if (!m_queue.empty()) {
-            *client = std::move(m_queue.front());
-            m_queue.pop_front();
-            return Turn::Serve;
-        }
-        if (m_bListening && !m_bLeading && (!m_pending.empty() || !m_incoming.empty())) {
-            m_bLeading = true;
-            return Turn::Lead;
-        }
-        if (m_bListening) {
-            return Turn::Accept;
-        }
-        // Counted under the same lock that saw nothing to do, so no signal is missed.
-        ++m_nFollowers;
-        return Turn::Wait;
-    } catch (SystemException&) {
-        // Without the lock there is nothing to take: wait as if counted.
-        return Turn::Wait;
+    const Clock::time_point now = Clock::now();
+    long long wait = WaitTimeout();
+    m_pendingFds.clear();
+    for (const Pending& p : m_pending) {
+        m_pendingFds.push_back(p.client->Descriptor());
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now).count() + 1;
+        wait = std::min(wait, std::max(left, 0LL));
+    }
+    bool* readable = Readable(m_pendingFds.size());
+    bool listenReady = false;
+    if (platform::PipeWaitForActivity(m_pListenPipe->Descriptor(), m_pendingFds.data(), m_pendingFds.size(),
+                                      wait, &listenReady, readable) < 0) {
+        throw SystemException(L"ZT::LocalSocket::Server::ListenThreadProc#poll fails.",
+                              platform::GetLastError());
+    }
+    QueueReady(readable);
+    if (!listenReady) {
+        return;
+    }
+    // One accept for each time the poll saw a client waiting: the next pass sees
+    // the next one at once, so no accept runs without a client to take. The new
+    // client joins the silent ones; that pass also sees whether it has bytes.
+    std::unique_ptr<NamedPipe> client(m_pListenPipe->WaitForConnection(0));
+    if (client) {
+        m_pending.push_back(
+            Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
     }
 }
 
-void Server::AwaitSignal()
+void Server::QueueReady(const bool* readable)
 {
-    try {
-        m_semaphore.Wait();
-    } catch (...) {
-    }
-    try {
-        ScopedLock lock(&m_queueLock);
-        if (m_nFollowers > 0) {
-            --m_nFollowers;
-        }
-        if (m_nSignalled > 0) {
-            --m_nSignalled;
-        }
-    } catch (SystemException&) {
-    }
-}
-
-bool Server::SignalFollowerLocked()
-{
-    if (m_nSignalled >= m_nFollowers) {
-        return false; // every waiting follower wakes already; a busy worker looks before it waits
-    }
-    ++m_nSignalled;
-    return true;
-}
-
-void Server::ResignLead()
-{
-    bool signal = false;
-    try {
-        ScopedLock lock(&m_queueLock);
-        m_bLeading = false;
-        signal = m_bRunning.load() && SignalFollowerLocked();
-    } catch (SystemException&) {
-    }
-    if (signal) {
-        m_semaphore.Notify();
-    }
-}
-
-void Server::Enqueue(std::vector<std::unique_ptr<NamedPipe>>* clients, std::size_t from)
-{
-    std::size_t signals = 0;
+    const Clock::time_point now = Clock::now();
+    std::size_t kept = 0;
+    std::size_t queued = 0;
     {
         ScopedLock lock(&m_queueLock);
-        for (std::size_t i = from; i < clients->size(); ++i) {
-            m_queue.push_back(std::move((*clients)[i]));
-            if (SignalFollowerLocked()) {
-                ++signals;
+        for (std::size_t i = 0; i < m_pending.size(); ++i) {
+            Pending& p = m_pending[i];
+            if (readable[i]) {
+                m_queue.push_back(std::move(p.client));
+                // A worker that is awake takes it; otherwise one is woken.
+                if (m_nSpinning > m_nHanded.load()) {
+                    m_nHanded.fetch_add(1);
+                } else {
+                    ++queued;
+                }
+            } else if (now < p.deadline) {
+                if (kept != i) {
+                    m_pending[kept] = std::move(p);
+                }
+                ++kept;
             }
+            // else: silent for the whole idle bound, closed as the entry goes
         }
+        m_pending.resize(kept);
     }
-    clients->resize(from);
-    try {
-        for (std::size_t i = 0; i < signals; ++i) {
-            m_semaphore.Notify();
-        }
-    } catch (SystemException&) {
-        // The queued clients are taken by the next worker that looks.
+    // One release for each client no awake worker takes, so one worker wakes for each.
+    for (std::size_t i = 0; i < queued; ++i) {
+        m_semaphore.Notify();
     }
 }
 
@@ -292,125 +239,89 @@ bool* Server::Readable(std::size_t count)
     return m_readable.get();
 }
 
-std::unique_ptr<NamedPipe> Server::Lead()
+std::uint32_t Server::WorkerThreadProc(void* server)
 {
-    // Accepted connections wait here, with the leader, until they have bytes to
-    // read or have closed; only then do they reach a callback. One that stays
-    // silent for the idle bound is dropped without a callback ever seeing it.
-    std::vector<std::unique_ptr<NamedPipe>> ready;
-    while (m_bRunning.load()) {
-        try {
-            {
-                ScopedLock lock(&m_queueLock);
-                for (Pending& p : m_incoming) {
-                    m_pending.push_back(std::move(p));
-                }
-                m_incoming.clear();
-            }
-            if (m_pending.empty() && ready.empty()) {
-                return nullptr; // nothing silent is left: back to accepting
-            }
-            const Clock::time_point now = Clock::now();
-            long long wait = std::min<long long>(WaitTimeout(), kLeaderTick);
-            m_pendingFds.clear();
-            for (const Pending& p : m_pending) {
-                m_pendingFds.push_back(p.client->Descriptor());
-                const long long left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now).count() + 1;
-                wait = std::min(wait, std::max(left, 0LL));
-            }
-            bool* readable = Readable(m_pendingFds.size());
-            bool listenReady = false;
-            const int got = platform::PipeWaitForActivity(m_pListenPipe->Descriptor(), m_pendingFds.data(),
-                                                          m_pendingFds.size(), wait, &listenReady, readable);
-            if (got < 0) {
-                throw SystemException(L"ZT::LocalSocket::Server::ListenThreadProc#poll fails.",
-                                      platform::GetLastError());
-            }
-            CollectReady(readable, &ready);
-            if (listenReady) {
-                AcceptWaiting(&ready);
-            }
-            if (!ready.empty()) {
-                // This worker serves the first itself; the rest go to the others.
-                Enqueue(&ready, 1);
-                return std::move(ready.front());
-            }
-        } catch (SystemException&) {
-            // A failed accept must not turn into a busy loop; the listening side
-            // is opened again in case it was lost. Clients already found ready
-            // are kept for the next pass.
-            std::this_thread::sleep_for(kListenerPause);
+    Server* self = static_cast<Server*>(server);
+    if (!self) {
+        return 0;
+    }
+    bool served = false;
+    while (self->m_bRunning.load()) {
+        std::unique_ptr<NamedPipe> client;
+        if (served) {
+            client = self->AwaitNextBriefly();
+        }
+        if (!client) {
             try {
-                m_pListenPipe->Open();
-            } catch (SystemException&) {
+                self->m_semaphore.Wait();
+            } catch (...) {
             }
+            // The stop closes what is still queued; no callback starts after it.
+            if (!self->m_bRunning.load()) {
+                break;
+            }
+            client = self->TakeQueued();
+        }
+        served = client != nullptr;
+        if (client) {
+            self->Handle(std::move(client));
         }
     }
-    return nullptr;
+    return 0;
 }
 
-bool Server::HasBytesNow(const NamedPipe& client)
+std::unique_ptr<NamedPipe> Server::AwaitNextBriefly()
 {
-    const int fd = client.Descriptor();
-    bool readable = false;
-    bool listenReady = false;
-    return platform::PipeWaitForActivity(-1, &fd, 1, 0, &listenReady, &readable) > 0 && readable;
-}
-
-std::unique_ptr<NamedPipe> Server::AcceptOne()
-{
-    std::unique_ptr<NamedPipe> client;
+    // Clients of a busy sender follow each other closely: a worker that just
+    // served one stays awake a moment and takes the next without the semaphore,
+    // which spares the listener a wake-up per client.
     try {
-        client.reset(m_pListenPipe->WaitForConnection(WaitTimeout()));
+        {
+            ScopedLock lock(&m_queueLock);
+            ++m_nSpinning;
+        }
+        const Clock::time_point until = Clock::now() + kHandOverSpin;
+        for (;;) {
+            const bool last = !m_bRunning.load() || Clock::now() >= until;
+            if (last || m_nHanded.load() > 0) {
+                ScopedLock lock(&m_queueLock);
+                if (m_nHanded.load() > 0) {
+                    // Any awake worker may take a kept client: one is left for
+                    // each that is still awake. (A worker whose semaphore wait
+                    // failed may have taken it from the queue already.)
+                    m_nHanded.fetch_sub(1);
+                    --m_nSpinning;
+                    if (m_queue.empty()) {
+                        return nullptr;
+                    }
+                    std::unique_ptr<NamedPipe> client = std::move(m_queue.front());
+                    m_queue.pop_front();
+                    return client;
+                }
+                if (last) {
+                    --m_nSpinning;
+                    return nullptr;
+                }
+            }
+            std::this_thread::yield();
+        }
     } catch (SystemException&) {
-        std::this_thread::sleep_for(kListenerPause);
         return nullptr;
     }
-    if (!client) {
-        return nullptr;
-    }
-    if (HasBytesNow(*client)) {
-        return client;
-    }
-    // Nothing yet: the leader waits for its bytes.
+}
+
+std::unique_ptr<NamedPipe> Server::TakeQueued()
+{
     try {
         ScopedLock lock(&m_queueLock);
-        m_incoming.push_back(
-            Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
-    } catch (SystemException&) {
-    }
-    return nullptr;
-}
-
-void Server::CollectReady(const bool* readable, std::vector<std::unique_ptr<NamedPipe>>* ready)
-{
-    const Clock::time_point now = Clock::now();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_pending.size(); ++i) {
-        Pending& p = m_pending[i];
-        if (readable[i]) {
-            ready->push_back(std::move(p.client));
-        } else if (now < p.deadline) {
-            m_pending[kept++] = std::move(p);
+        if (m_queue.empty()) {
+            return nullptr;
         }
-        // else: silent for the whole idle bound, closed as the entry goes
-    }
-    m_pending.resize(kept);
-}
-
-void Server::AcceptWaiting(std::vector<std::unique_ptr<NamedPipe>>* ready)
-{
-    // One client a pass: the other workers accept the rest at the same time.
-    std::unique_ptr<NamedPipe> client(m_pListenPipe->WaitForConnection(0));
-    if (!client) {
-        return;
-    }
-    if (HasBytesNow(*client)) {
-        ready->push_back(std::move(client));
-    } else {
-        m_pending.push_back(
-            Pending{std::move(client), Clock::now() + std::chrono::milliseconds(kIdleLimitMs)});
+        std::unique_ptr<NamedPipe> client = std::move(m_queue.front());
+        m_queue.pop_front();
+        return client;
+    } catch (SystemException&) {
+        return nullptr;
     }
 }
 
@@ -456,11 +367,10 @@ void Server::Handle(std::unique_ptr<NamedPipe> client)
     bool done = true;
     try {
         done = m_pfnCallback.load()(raw, m_pContext.load());
-    } catch (Exception&) {
-        // What the client's transfers throw (the idle bound, a vanished peer) ends
-        // this client only: it is dropped below.
-    } catch (Error&) {
-    } catch (std::exception&) {
+    } catch (...) {
+        // Whatever leaves the callback ends this client only: what its transfers
+        // throw (the idle bound, a vanished peer), a std::exception, or a value of
+        // any other type the owner's code throws. It is dropped below.
     }
 
     try {

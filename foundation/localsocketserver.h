@@ -1,18 +1,15 @@
 #pragma once
-// The receiving end of the local socket: a fixed pool of workers that accept
-// clients themselves. Each idle worker waits on the listening pipe; one that
-// accepts a client with bytes already in (the usual case: senders write right
-// after they connect) serves it at once, so a message costs no hand-over
-// between threads. A client that has sent nothing yet goes to the leader: one
-// idle worker at a time that also waits on those silent clients, serves the
-// first that has bytes or has closed (queueing any others ready with it) and
-// drops those silent for the idle bound. Silent clients never reach a callback.
-// Threads: the listener thread only opens the listening pipe and publishes it;
-// from then on the workers accept on it and only the leader (one worker at a
-// time, under the queue's lock) touches the silent clients; the queue, the lead,
-// the silent clients handed to the leader and the follower counts are shared
-// under the queue's lock, the kept and active lists under theirs; the owner's
-// thread runs the constructor, Listen and the stop.
+// The receiving end of the local socket: one listener thread accepts clients and
+// a fixed pool of workers hands each to the owner's callback. An accepted client
+// waits in the listener's poll, never in a worker, until it has bytes to read or
+// has closed; then the listener queues it and releases the semaphore once, so
+// one worker wakes for it (none when a worker that just served is still awake and
+// takes it). A client that stays silent for the idle bound is closed by the
+// listener without ever reaching a callback.
+// Threads: the owner's thread runs the constructor, Listen and the destructor;
+// after Listen opened the listening pipe only the listener touches it and the
+// silent clients; the queue is shared under the queue's lock, the kept and
+// active lists under the kept-list lock.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -30,9 +27,10 @@
 
 // Runs on a worker with an accepted client. True: the client is done and is
 // deleted; false: the server keeps it until RemoveClosedClients or the end.
-// A ZT exception or std::exception that leaves the callback (a read past the
-// server's idle bound, a client that went away) ends that client only: the server
-// catches it, logs nothing and deletes the client; the worker serves the next one.
+// Whatever leaves the callback (a ZT exception from a read past the server's idle
+// bound or from a client that went away, a std::exception, or a value of any other
+// type) ends that client only: the server catches it, logs nothing, unregisters and
+// deletes the client, and the worker serves the next one.
 typedef bool (*PFUNC_CLIENT_HANDLE)(ZT::LOCALSOCKET::NamedPipe* client, void* context);
 
 namespace ZT {
@@ -42,7 +40,7 @@ class Server
 {
 public:
     // A client that sends nothing for this long after it connects is closed by
-    // the leader without ever reaching a callback; while a callback runs, a read of
+    // the listener without ever reaching a callback; while a callback runs, a read of
     // its client that gets no byte for this long fails with 121. Every sender of
     // this system writes right after it connects; two seconds also cover a loaded
     // machine and stay well inside the sender's NamedPipe::kTransferLimitMs.
@@ -57,7 +55,10 @@ public:
     // computes on without touching its client.
     ~Server();
 
-    // Starts the workers and, the first time, the listener.
+    // Starts the workers and, the first time, the listener. The first call opens the
+    // listening pipe before it returns: when the pipe cannot be opened (a live
+    // server holds the name: 231; the pipe folder is refused: 13) it throws that
+    // ZT::SystemException, as NamedPipe::Open gives it, and starts no thread.
     void Listen(PFUNC_CLIENT_HANDLE callback, void* context);
     // The accept wait of later passes, in milliseconds.
     void SetWaitTimeout(int milliseconds);
@@ -77,42 +78,18 @@ private:
         std::unique_ptr<LOCALSOCKET::NamedPipe> client;
         std::chrono::steady_clock::time_point deadline; // dropped when still silent then
     };
-    // What a worker does next.
-    enum class Turn
-    {
-        Serve,  // a queued client was taken
-        Lead,   // the lead was free and is now this worker's
-        Accept, // waits for a client of its own
-        Wait,   // the pipe is not open yet: sleeps until signalled
-    };
-    Turn NextTurn(std::unique_ptr<LOCALSOCKET::NamedPipe>* client);
-    // As the leader: waits until a silent client or a newly accepted one has bytes
-    // or has closed and returns it (others ready with it are queued); null at the
-    // stop or once no silent client is left.
-    std::unique_ptr<LOCALSOCKET::NamedPipe> Lead();
-    // Moves the silent clients marked readable to *ready and drops those past their deadline.
-    void CollectReady(const bool* readable, std::vector<std::unique_ptr<LOCALSOCKET::NamedPipe>>* ready);
-    // Waits up to the wait time-out for a client: returned when it has bytes
-    // already, else left to the leader.
-    std::unique_ptr<LOCALSOCKET::NamedPipe> AcceptOne();
-    // A sender writes right after it connects: most clients have their bytes in
-    // by the time they are accepted and are served at once instead of after a
-    // wait. A failed look counts as no bytes; the leader's wait looks again.
-    static bool HasBytesNow(const LOCALSOCKET::NamedPipe& client);
-    // Accepts a client waiting now; one that sent already goes to *ready.
-    void AcceptWaiting(std::vector<std::unique_ptr<LOCALSOCKET::NamedPipe>>* ready);
-    // Grows the leader's readable flags to at least count entries.
+    // One pass of the listener: waits until a client comes or a silent one has
+    // bytes or has closed, queues those and accepts at most one.
+    void ListenPass();
+    // Queues the silent clients marked readable, one semaphore release each, and
+    // drops those past their deadline.
+    void QueueReady(const bool* readable);
+    // Grows the listener's readable flags to at least count entries.
     bool* Readable(std::size_t count);
-    // Queues the clients from index from on, waking a follower for each as far as
-    // followers wait; the workers that accept take them at their next pass.
-    void Enqueue(std::vector<std::unique_ptr<LOCALSOCKET::NamedPipe>>* clients, std::size_t from);
-    // Hands the lead back and wakes a waiting follower, if any.
-    void ResignLead();
-    // Under the queue's lock: true when a waiting follower was not yet signalled
-    // (and counts it signalled); the caller then notifies the semaphore.
-    bool SignalFollowerLocked();
-    // Sleeps as a follower until signalled or the stop.
-    void AwaitSignal();
+    std::unique_ptr<LOCALSOCKET::NamedPipe> TakeQueued();
+    // A worker that just served: waits awake a moment for the next client and
+    // takes it when the listener kept it for the awake workers; null after that.
+    std::unique_ptr<LOCALSOCKET::NamedPipe> AwaitNextBriefly();
     // Runs the callback on a client, then deletes or keeps it.
     void Handle(std::unique_ptr<LOCALSOCKET::NamedPipe> client);
     bool CallbacksRunning();
@@ -124,22 +101,19 @@ private:
     ZString m_strName;
     std::size_t m_nWorkers;
     std::atomic<int> m_nWaitTimeout;
-    // Opened by the listener thread; afterwards the workers only accept on it.
+    // Opened by the first Listen; then only the listener accepts on it.
     std::unique_ptr<LOCALSOCKET::NamedPipe> m_pListenPipe;
-    // The leader's: accepted clients that have sent nothing yet, and poll scratch.
+    // The listener's: accepted clients that have sent nothing yet, and poll scratch.
     std::vector<Pending> m_pending;
-    std::vector<Pending> m_incoming; // under m_queueLock: accepted silent, for the leader
     std::vector<int> m_pendingFds;
     std::unique_ptr<bool[]> m_readable;
     std::size_t m_readableSize = 0;
-    // Under m_queueLock: ready clients no worker took yet, whether the listening
-    // pipe is open, whether a worker leads, the followers waiting on m_semaphore
-    // and how many of them were signalled already.
+    // Under m_queueLock: clients with bytes (or closed) that no worker took yet,
+    // the workers awake for the next client, and how many of the queued clients
+    // were kept for those (never more than are awake; read unlocked while awake).
     std::deque<std::unique_ptr<LOCALSOCKET::NamedPipe>> m_queue;
-    bool m_bListening = false;
-    bool m_bLeading = false;
-    std::size_t m_nFollowers = 0;
-    std::size_t m_nSignalled = 0;
+    std::size_t m_nSpinning = 0;
+    std::atomic<std::size_t> m_nHanded{0};
     Mutex m_queueLock;
     std::list<std::unique_ptr<LOCALSOCKET::NamedPipe>> m_keptClients;
     Mutex m_keptLock;

@@ -63,6 +63,10 @@ void PipeUnlisten(PipeListener* listener);
 // Returns its descriptor, or -1: 121 after the time-out, otherwise the error.
 int PipeAccept(int listenFd, long long timeoutMs);
 
+// How many accepts of this process found no client waiting (a thread that woke
+// for nothing); read by the benchmark beside its figures.
+std::uint64_t PipeAcceptsFoundNone();
+
 // Connects to the name. timeoutMs 0 waits without limit while the server's queue
 // is full. Returns the descriptor, or -1: 2 when no server has the name (missing or
 // stale socket, missing folder), 121 when the queue stayed full until the time-out,

@@ -178,7 +178,7 @@ int OpenFolder(const std::string& path, bool custom, bool create)
     return fd;
 }
 
-int ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall call)
+Reach ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall call)
 {
     sockaddr_un address;
     std::memset(&address, 0, sizeof address);
@@ -196,28 +196,32 @@ int ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall cal
             }
         }
     };
+    Reach reach;
     const std::string path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + fileName;
     if (path.size() < sizeof address.sun_path) {
         std::memcpy(address.sun_path, path.c_str(), path.size());
-        return run();
+        reach.error = run();
+        return reach;
     }
     // Too long for an address: a thread of its own, whose working folder is no
     // longer the process's, changes into the folder and uses the bare name.
     std::memcpy(address.sun_path, fileName.c_str(), std::min(fileName.size(), sizeof address.sun_path - 1));
-    int result = 0;
     try {
         std::thread helper([&] {
             if (::unshare(CLONE_FS) != 0 || ::fchdir(dirFd) != 0) {
-                result = errno;
+                reach.error = errno;
+                reach.helperFailed = true;
                 return;
             }
-            result = run();
+            reach.error = run();
         });
         helper.join();
     } catch (const std::system_error& e) {
-        result = e.code().value() != 0 ? e.code().value() : EAGAIN;
+        // No thread: its own failure, which a caller must not take for a full queue.
+        reach.error = e.code().value() != 0 ? e.code().value() : EAGAIN;
+        reach.helperFailed = true;
     }
-    return result;
+    return reach;
 }
 
 } // namespace pipeinternal
@@ -269,7 +273,7 @@ bool PipeListen(const std::wstring& name, PipeListener* listener, PipeListenStep
                 }
             }
             if (error == 0) {
-                const int bindError = ReachInFolder(fd, dirFd, fileName, FolderCall::Bind);
+                const int bindError = ReachInFolder(fd, dirFd, fileName, FolderCall::Bind).error;
                 if (bindError == 0) {
                     bound = true;
                     if (::fstatat(dirFd, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||

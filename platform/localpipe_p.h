@@ -31,10 +31,20 @@ enum class FolderCall
     Connect,
 };
 
+// The outcome of ReachInFolder: 0 or the errno of the bind or connect; with
+// helperFailed, the errno of the helper thread that a long path needs, which
+// could not be made or set up: the bind or connect was never tried, so the error
+// says nothing about the server (an EAGAIN here is no full queue).
+struct Reach
+{
+    int error = 0;
+    bool helperFailed = false;
+};
+
 // Binds or connects the socket to a file of the checked folder dirFd. The path
 // goes through the folder's descriptor, never through the folder's name again,
-// so a folder swapped in after the check is never reached. 0, or the errno.
-int ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall call);
+// so a folder swapped in after the check is never reached.
+Reach ReachInFolder(int fd, int dirFd, const std::string& fileName, FolderCall call);
 
 } // namespace pipeinternal
 } // namespace platform

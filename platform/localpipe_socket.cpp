@@ -1,5 +1,6 @@
 // Socket I/O of the local pipes: accept, connect, read, write and drain.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -23,6 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using pipeinternal::Fail;
+
+std::atomic<std::uint64_t> g_acceptsFoundNone{0};
 
 // errno as the pipe callers expect it: a reset connection is a closed peer.
 void FailFromErrno()
@@ -149,6 +152,7 @@ int PipeAccept(int listenFd, long long timeoutMs)
             return -1;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            g_acceptsFoundNone.fetch_add(1, std::memory_order_relaxed);
             const int ready = waiter.Passed() ? 0 : waiter.Wait(listenFd, POLLIN);
             if (ready < 0) {
                 return -1;
@@ -159,6 +163,11 @@ int PipeAccept(int listenFd, long long timeoutMs)
             }
         }
     }
+}
+
+std::uint64_t PipeAcceptsFoundNone()
+{
+    return g_acceptsFoundNone.load(std::memory_order_relaxed);
 }
 
 int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
@@ -179,7 +188,9 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
             SetLastErrorFromErrno();
             break;
         }
-        const int err = pipeinternal::ReachInFolder(fd, dirFd, fileName, pipeinternal::FolderCall::Connect);
+        const pipeinternal::Reach reach =
+            pipeinternal::ReachInFolder(fd, dirFd, fileName, pipeinternal::FolderCall::Connect);
+        const int err = reach.error;
         if (err == 0) {
             if (SetBlocking(fd)) {
                 result = fd;
@@ -190,6 +201,11 @@ int PipeConnect(const std::wstring& name, unsigned int timeoutMs)
             break;
         }
         ::close(fd);
+        if (reach.helperFailed) {
+            // No thread to reach the name with: that thread's own error, at once.
+            Fail(ErrorFromErrno(err));
+            break;
+        }
         if (err != EAGAIN) {
             // A missing or stale name, or a missing folder: no server has the name.
             Fail(err == ECONNREFUSED || err == ENOENT || err == ENOTDIR ? kErrorNotFound

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -357,7 +358,7 @@ bool SendOne(const wchar_t* name, const std::string& message)
 TEST(LocalSocketServer, TwoHundredClientsAtOnceEachMessageWholeAndOnce)
 {
     PipeDir dir;
-    // One worker leads and serves by turns; several share the lead.
+    // One worker serves every client in turn; several share them.
     for (const std::size_t workers : {1u, 3u, 8u}) {
         Record record;
         Server server(L"crowd", workers);
@@ -419,8 +420,7 @@ TEST(LocalSocketServer, TwoHundredClientsAtOnceEachMessageWholeAndOnce)
 TEST(LocalSocketServer, BytesThatComeAfterTheAcceptStillReachAWorker)
 {
     PipeDir dir;
-    // A single worker must not be held by the silent clients; with several, the
-    // silent clients may be accepted by different workers.
+    // Neither a single worker nor several may be held by the silent clients.
     for (const std::size_t workers : {1u, 4u}) {
         Record record;
         Server server(L"later", workers);
@@ -572,30 +572,76 @@ TEST(LocalSocketClient, AServerThatDiesNeverHangsTheClient)
     EXPECT_TRUE(WIFSIGNALED(status));
 }
 
-TEST(LocalSocketServer, ANameThatIsTakenLeavesTheServerAcceptingNothing)
+namespace {
+
+std::size_t ThreadCount()
 {
-    PipeDir dir;
-    NamedPipe owner(L"taken");
-    owner.Open();
+    std::size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// Listen on a name that cannot be opened throws what opening the pipe threw and
+// starts no thread; the server is then destroyed at once.
+void ExpectListenFails(const wchar_t* name, std::int32_t number, const std::wstring& message)
+{
     Record record;
-    std::unique_ptr<Server> server(new Server(L"taken", 2));
-    server->Listen(&CountOnly, &record);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    NamedPipe client(L"taken");
-    ASSERT_EQ(0, client.Connect(1000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(0, record.calls.load());
+    std::unique_ptr<Server> server(new Server(name, 2));
+    const std::size_t threads = ThreadCount();
+    const testing_support::ThrownError error =
+        ErrorOf<ZT::SystemException>([&] { server->Listen(&CountOnly, &record); });
+    EXPECT_EQ(number, error.number);
+    EXPECT_EQ(message, error.message);
+    EXPECT_EQ(threads, ThreadCount());
     const Clock::time_point start = Clock::now();
     server.reset();
-    EXPECT_LT(MillisecondsSince(start), 2000);
-    // The name still belongs to its owner.
+    EXPECT_LT(MillisecondsSince(start), 1000);
+    EXPECT_EQ(0, record.calls.load());
+}
+
+} // namespace
+
+TEST(LocalSocketServer, ListenOnANameALiveServerHoldsThrowsItsError)
+{
+    PipeDir dir;
+    Record record;
+    Server owner(L"taken", 1);
+    owner.Listen(&TakeMessage, &record);
+    ExpectListenFails(L"taken", 231, L"LOCALSOCKET::NamedPipe::Open()#CreateNamedPipe fails.");
+    // The name still belongs to its owner, which goes on serving.
     EXPECT_EQ((std::vector<std::string>{"taken", "taken%lock"}), dir.Entries());
+    EXPECT_TRUE(SendOne(L"taken", "still served"));
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; }));
+    EXPECT_EQ("still served", record.messages[0]);
+}
+
+TEST(LocalSocketServer, ListenInAFolderAnotherUserOwnsThrowsItsError)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing the folder to another user needs root";
+    }
+    PipeDir dir;
+    ASSERT_EQ(0, ::mkdir(dir.folder().c_str(), 0700));
+    ASSERT_EQ(0, ::chown(dir.folder().c_str(), 65534, 65534));
+    ExpectListenFails(L"foreign", 13, L"LOCALSOCKET::NamedPipe::Open()#SetSecurityDescriptorDacl fails.");
+    EXPECT_TRUE(dir.Entries().empty());
 }
 
 namespace {
 
+// Thrown by a callback: a class of the callback's own, related to no exception class.
+struct OwnProblem
+{
+    std::string what;
+};
+
 // Reads a five-byte message without catching anything; the message "throw" makes
-// it throw a standard exception of its own.
+// it throw a standard exception of its own, "int!!" an int and "own!!" an OwnProblem.
 bool ReadFiveBytes(NamedPipe* client, void* context)
 {
     Record* record = static_cast<Record*>(context);
@@ -607,6 +653,12 @@ bool ReadFiveBytes(NamedPipe* client, void* context)
     }
     if (message == "throw") {
         throw std::runtime_error("the callback gives up");
+    }
+    if (message == "int!!") {
+        throw 28;
+    }
+    if (message == "own!!") {
+        throw OwnProblem{message};
     }
     std::lock_guard<std::mutex> guard(record->lock);
     record->messages.push_back(message);
@@ -913,4 +965,43 @@ TEST(LocalSocketServer, ACallbackThatThrowsEndsOnlyItsClient)
         return record.messages == std::vector<std::string>{"whole"} ? "" : "wrong messages";
     });
     EXPECT_EQ("", failure);
+}
+
+TEST(LocalSocketServer, ACallbackThatThrowsAnythingEndsOnlyItsClient)
+{
+    PipeDir dir;
+    for (const char* thrown : {"int!!", "own!!"}) {
+        // In a child: an exception nobody catches would end the server's process.
+        const std::string failure =
+            testing_support::RunInChildWithin(std::chrono::seconds(30), [thrown]() -> std::string {
+                Record record;
+                // One worker: it has to survive the throw to serve the next client.
+                std::unique_ptr<Server> server(new Server(L"throws-any", 1));
+                server->Listen(&ReadFiveBytes, &record);
+                NamedPipe thrower(L"throws-any");
+                if (!ConnectWhenReady(thrower)) {
+                    return "the throwing client did not connect";
+                }
+                thrower.Write(thrown, 5);
+                if (!SendOne(L"throws-any", "whole")) {
+                    return "the next client was not served";
+                }
+                if (!WaitFor([&] { return record.MessageCount() == 1; })) {
+                    return "the next message did not arrive";
+                }
+                // The thrower was dropped: closed by the server and no longer
+                // counted as running, so the stop does not wait for it.
+                if (!IsClosedByServer(thrower)) {
+                    return "the throwing client is still connected";
+                }
+                const Clock::time_point start = Clock::now();
+                server.reset();
+                if (MillisecondsSince(start) >= 1000) {
+                    return "the stop waited for the dropped client";
+                }
+                std::lock_guard<std::mutex> guard(record.lock);
+                return record.messages == std::vector<std::string>{"whole"} ? "" : "wrong messages";
+            });
+        EXPECT_EQ("", failure) << thrown;
+    }
 }

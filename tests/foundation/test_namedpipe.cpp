@@ -12,10 +12,12 @@
 #include <poll.h>
 #include <stdio.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -25,6 +27,7 @@
 #include "foundation/namedpipe.h"
 #include "pipe_dir.h"
 #include "platform/localpipe.h"
+#include "support/child_process.h"
 #include "support/thrown.h"
 
 using testing_support::PipeDir;
@@ -552,6 +555,54 @@ TEST(NamedPipeFolder, PathsTooLongForASocketAddress)
         }
         EXPECT_FALSE(testing_support::PathExists(file)) << file;
     }
+}
+
+TEST(NamedPipeFolder, ALongNameWithoutAThreadToSpareFailsAtOnce)
+{
+    PipeDir dir;
+    // Fits no socket address beside the folder's descriptor path: reached through a helper thread.
+    const std::wstring name(100, L'n');
+    // In a child, which may become another user and gives up making threads.
+    const std::string result =
+        testing_support::RunInChildWithin(std::chrono::seconds(30), [&]() -> std::string {
+            if (::geteuid() == 0) {
+                // Root's thread count has no limit: the other user's folder and the other user.
+                if (::chmod(dir.temp().path().c_str(), 0711) != 0 ||
+                    ::mkdir(dir.folder().c_str(), 0700) != 0 ||
+                    ::chown(dir.folder().c_str(), 65534, 65534) != 0 || ::setgroups(0, nullptr) != 0 ||
+                    ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+                    return "skip: cannot become another user";
+                }
+            }
+            NamedPipe server(name.c_str());
+            server.Open();
+            const rlimit none{0, 0};
+            if (::setrlimit(RLIMIT_NPROC, &none) != 0) {
+                return "skip: cannot lower the limit of processes";
+            }
+            try {
+                std::thread([] {}).join();
+                return "skip: threads can still be made under a limit of 0 processes";
+            } catch (const std::system_error&) {
+            }
+            NamedPipe client(name.c_str());
+            const Clock::time_point start = Clock::now();
+            try {
+                const int got = client.Connect(3000);
+                return "Connect returned " + std::to_string(got) + " after " +
+                       std::to_string(MillisecondsSince(start)) + " ms";
+            } catch (const ZT::SystemException& e) {
+                const long long took = MillisecondsSince(start);
+                if (e.GetErrNum() != EAGAIN || std::wstring(e.GetErrMsg()) != kCreateFileFails) {
+                    return "failed with " + std::to_string(e.GetErrNum());
+                }
+                return took < 1000 ? "" : "failed only after " + std::to_string(took) + " ms";
+            }
+        });
+    if (result.compare(0, 6, "skip: ") == 0) {
+        GTEST_SKIP() << result.substr(6);
+    }
+    EXPECT_EQ("", result);
 }
 
 namespace {
