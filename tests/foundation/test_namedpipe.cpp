@@ -715,7 +715,8 @@ TEST(NamedPipeFolder, ASwappedFolderAboveThePipeFolderIsNeverReached)
         }
     }
     int listened = 0;
-    for (int i = 0; i < kListens; ++i) {
+    // Under load the swaps can win a long run of listens: go on until one was checked through.
+    for (int i = 0; i < kListens || (listened == 0 && i < 40 * kListens); ++i) {
         try {
             NamedPipe other(L"race-bind");
             other.Open();
