@@ -375,11 +375,14 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::unique_ptr<folvane:
                     continue;
                 }
             }
-            // A new entry, directly before the cursor.
+            // A new entry, directly before the cursor, classified as a first listing
+            // classifies it: what it leaves out gets no record.
             bool skip = false;
             const ENUM_NODE_TYPE type =
-                folvane::entryKind(entry, folvane::EntryPass::Refresh, m_in.rules, &skip);
-            Q_ASSERT(!skip); // a refresh keeps every entry
+                folvane::entryKind(entry, folvane::EntryPass::FirstListing, m_in.rules, &skip);
+            if (skip) {
+                break;
+            }
             std::unique_ptr<TreeNode> child = TreeNode::make(node, entry.fileName(), path, type);
             child->bHidden = entry.isHidden();
             child->nRowWidth = m_in.measure.widthOf(child.get());
@@ -481,7 +484,7 @@ void CFolderLoadJob::refreshRootInto(TreeNode* root, std::vector<TreeNode*>* row
             bool skip = false;
             child =
                 TreeNode::make(root, name, info.filePath(),
-                               folvane::classifyEntry(info, folvane::EntryPass::Refresh, m_in.rules, &skip));
+                               folvane::classifyEntry(info, folvane::EntryPass::RootItem, m_in.rules, &skip));
         }
         child->nRowWidth = m_in.measure.widthOf(child.get());
         auto childRecord = child->makeRecord();

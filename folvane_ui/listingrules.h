@@ -65,13 +65,13 @@ std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const
 
 enum class EntryPass
 {
-    FirstListing, // only what the picker can open or read; anything else is skipped
-    Refresh       // what the disk says: a folder, a file, or unset for anything else
+    FirstListing, // an entry of a folder's listing, first or refreshed alike: only what
+                  // the picker can open or read; anything else is skipped
+    RootItem      // a root-level item: what the disk says, a folder, a file, or unset
 };
 
 // The kind of a listed entry ("." and ".." never get here), or NODE_UNSET with
-// *skip set when the first listing leaves it out. A refresh keeps an entry that
-// has become unreadable, as its record may hold marks.
+// *skip set when the listing leaves it out.
 ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip);
 // The kind of a FolderListing's entry before its emptiness test: a folder comes
 // back NODE_DIR, for the caller to test with folderType or, for many, folderTypes.

@@ -386,7 +386,7 @@ void compareListings(const Fixture& fx)
                 }
                 for (const ListingRules& r : rules) {
                     EXPECT_EQ(r.isListable(entry), r.isListable(info)) << answersOf(info);
-                    for (const auto pass : {folvane::EntryPass::FirstListing, folvane::EntryPass::Refresh}) {
+                    for (const auto pass : {folvane::EntryPass::FirstListing, folvane::EntryPass::RootItem}) {
                         bool skipNew = false;
                         bool skipOld = false;
                         const ENUM_NODE_TYPE typeNew =
