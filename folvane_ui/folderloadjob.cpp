@@ -25,21 +25,6 @@ void takeMarks(TreeNode* child, const TreeNode* folder)
     }
 }
 
-// The cached listing names exactly these entries, in this order.
-bool holdsNames(const folvane::FolderListing& cached, const std::vector<QString>& names)
-{
-    const std::vector<folvane::ListedEntry>& entries = cached.entries();
-    if (entries.size() != names.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (entries[i].fileName() != names[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 CFolderLoadJob::CFolderLoadJob(TreeNode* live, Inputs inputs)
@@ -207,32 +192,47 @@ void CFolderLoadJob::refreshInto(TreeNode* node, std::vector<TreeNode*>* rows)
     if (node->pRecord == nullptr) {
         return;
     }
-    if (isListUnchanged(node, m_in.rules.nShowFiles)) {
-        // What the cached listing answers still holds for every name.
+    FreshRead again = readAgain(node, m_in.rules.nShowFiles);
+    if (again.unchanged) {
+        if (again.fresh) {
+            // The same names as the system gives them now: the next raw read matches it.
+            node->pRecord->pEntries = std::move(again.fresh);
+        }
         refreshUnchangedInto(node, *node->pRecord->pEntries, rows);
         return;
     }
+    refreshChangedInto(node, std::move(again.fresh), rows);
+}
+
+CFolderLoadJob::FreshRead CFolderLoadJob::readAgain(const TreeNode* node, int showFiles)
+{
+    FreshRead again;
     auto fresh = std::make_unique<folvane::FolderListing>();
-    if (!fresh->read(node->strPath, m_in.rules.nShowFiles)) {
-        fresh.reset();
+    const TreeRecord* record = node->pRecord;
+    if (record == nullptr || !record->pEntries) {
+        if (fresh->read(node->strPath, showFiles)) {
+            again.fresh = std::move(fresh);
+        }
+        return again;
     }
-    refreshChangedInto(node, std::move(fresh), rows);
+    // Both name the same folder, so equal names are equal paths.
+    switch (record->pEntries->reread(node->strPath, showFiles, fresh.get())) {
+    case folvane::FolderListing::Reread::Unchanged:
+        again.unchanged = true;
+        break;
+    case folvane::FolderListing::Reread::Listed:
+        again.unchanged = fresh->sameNames(*record->pEntries);
+        again.fresh = std::move(fresh);
+        break;
+    case folvane::FolderListing::Reread::Missing:
+        break;
+    }
+    return again;
 }
 
 bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
 {
-    const TreeRecord* record = node->pRecord;
-    if (record == nullptr || !record->pEntries) {
-        return false;
-    }
-    // The same raw entries in the same order are the same names; anything else
-    // is settled name by name. Both name the same folder, so equal names are equal paths.
-    if (record->pEntries->matchesRawRead(node->strPath, showFiles)) {
-        return true;
-    }
-    std::vector<QString> names;
-    return folvane::FolderListing::readNames(node->strPath, showFiles, &names) &&
-           holdsNames(*record->pEntries, names);
+    return readAgain(node, showFiles).unchanged;
 }
 
 std::unique_ptr<TreeNode> CFolderLoadJob::nodeFromRecord(TreeRecord* record, TreeNode* parent) const

@@ -61,6 +61,16 @@ public:
     static bool isListUnchanged(const TreeNode* node, int showFiles);
 
 private:
+    // One read of a listed folder again: whether its cached listing still names
+    // what it holds, and the listing that read made (null when the folder is gone,
+    // or when the raw read alone showed that nothing changed).
+    struct FreshRead
+    {
+        bool unchanged = false;
+        std::unique_ptr<folvane::FolderListing> fresh;
+    };
+    static FreshRead readAgain(const TreeNode* node, int showFiles);
+
     bool stopRequested() const { return m_in.pStop != nullptr && m_in.pStop->load(); }
     void loadChildren(TreeNode* node);
     void refreshInto(TreeNode* node, std::vector<TreeNode*>* rows);

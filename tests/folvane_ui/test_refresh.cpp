@@ -517,7 +517,8 @@ TEST_F(RefreshTest, AnUnchangedFolderIsToldFromItsRawReadAndNoChangeSlipsThrough
     ASSERT_NE(d->pRecord, nullptr);
     const folvane::FolderListing* cached = d->pRecord->pEntries.get();
     ASSERT_NE(cached, nullptr);
-    EXPECT_TRUE(cached->matchesRawRead(d->strPath, 0));
+    folvane::FolderListing fresh;
+    EXPECT_EQ(cached->reread(d->strPath, 0, &fresh), folvane::FolderListing::Reread::Unchanged);
     script->run("collapse d\nexpand d\nrows d d/sub");
     d = script->node(QStringLiteral("d"));
     EXPECT_EQ(d->pRecord->pEntries.get(), cached);
