@@ -408,7 +408,9 @@ void HiddenHeavyShowHidden(benchmark::State& state)
     state.counters["gui_max_ms"] = picker.stretch.worstMs();
 }
 
-// Expanding again a folder of n files to which one file was added since it was collapsed.
+// Expanding again a folder of n files to which one file was added since it was
+// collapsed, beside the first listing of the same folder in the same rounds
+// (first_ms, changed_ms: the best of each).
 void RefreshChangedFiles(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -418,18 +420,33 @@ void RefreshChangedFiles(benchmark::State& state)
     }
     Picker picker;
     picker.expand(path);
-    int added = 0;
+    static int added = 0; // a new name in every iteration, repetitions too
+    double first = 0;
+    double changed = 0;
+    const auto best = [](double* slot, const QElapsedTimer& clock) {
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        *slot = *slot == 0 ? ms : std::min(*slot, ms);
+    };
     for (auto _ : state) {
         state.PauseTiming();
+        picker.forget(path);
+        QElapsedTimer clock;
+        clock.start();
+        picker.expand(path);
+        best(&first, clock);
         picker.collapse(path);
         QFile file(path + QStringLiteral("/added-%1.txt").arg(added++));
         file.open(QIODevice::WriteOnly);
         file.close();
         state.ResumeTiming();
         picker.stretch.start();
+        clock.restart();
         picker.expand(path);
+        best(&changed, clock);
         picker.stretch.stop();
     }
+    state.counters["first_ms"] = first;
+    state.counters["changed_ms"] = changed;
     state.counters["gui_max_ms"] = picker.stretch.worstMs();
 }
 
@@ -489,7 +506,7 @@ FOLVANE_TIMED(ContenderDirs)->Arg(20000)->Arg(200000)->Iterations(1);
 FOLVANE_TIMED(RefreshFiles)->Arg(200000)->Iterations(5);
 FOLVANE_TIMED(RefreshDirs)->Arg(200000)->Iterations(3);
 FOLVANE_TIMED(ShowHiddenDirs)->Arg(200000)->Iterations(3);
-FOLVANE_TIMED(RefreshChangedFiles)->Arg(100000)->Iterations(5);
+FOLVANE_TIMED(RefreshChangedFiles)->Arg(100000)->Iterations(7);
 FOLVANE_TIMED(HiddenHeavyExpand)->Arg(1000000)->Iterations(3);
 FOLVANE_TIMED(HiddenHeavyShowHidden)->Arg(1000000)->Iterations(3);
 FOLVANE_TIMED(NoFilesHeavyExpand)->Arg(1000000)->Iterations(3);
@@ -579,12 +596,13 @@ int main(int argc, char** argv)
     std::printf("show hidden on and off, 200000 sub-folders: %.1f ms, GUI max %.1f ms (aim 100)\n",
                 reporter.time("ShowHiddenDirs/200000"),
                 reporter.counter("ShowHiddenDirs/200000", "gui_max_ms"));
-    const double changed = reporter.time("RefreshChangedFiles/100000");
-    const double first = reporter.time("ExpandFiles/100000");
-    std::printf("changed refresh of 100000 files (one added): %.1f ms, %.2f of the first listing %.1f ms "
-                "(aim 1.1), floor %.1f ms, GUI max %.1f ms\n",
-                changed, ratio(changed, first), first, reporter.time("FloorFiles/100000"),
-                reporter.counter("RefreshChangedFiles/100000", "gui_max_ms"));
+    const double changed = reporter.counter("RefreshChangedFiles/100000", "changed_ms");
+    const double first = reporter.counter("RefreshChangedFiles/100000", "first_ms");
+    std::printf(
+        "changed refresh of 100000 files (one added), best: %.1f ms, %.2f of the first listing %.1f ms "
+        "(aim 1.1), floor %.1f ms, GUI max %.1f ms\n",
+        changed, ratio(changed, first), first, reporter.time("FloorFiles/100000"),
+        reporter.counter("RefreshChangedFiles/100000", "gui_max_ms"));
     const auto heavy = [&](const char* what, const std::string& name) {
         std::printf("%s: %.1f ms, GUI max %.1f ms (aim 100)\n", what, reporter.time(name),
                     reporter.counter(name, "gui_max_ms"));

@@ -56,6 +56,10 @@ CFolderLoadJob::CFolderLoadJob(TreeNode* live, std::vector<QString> folderPaths,
 
 void CFolderLoadJob::run()
 {
+    if (m_bTestFirst && folvane::isDirEmpty(m_pNode->strPath, m_in.rules.nShowFiles, m_in.rules)) {
+        m_bFoundEmpty = true;
+        return;
+    }
     if (m_bRetype) {
         m_types = folvane::folderTypes(m_folderPaths, m_in.rules, m_in.pStop);
     } else if (m_bRefresh) {
@@ -157,24 +161,35 @@ void CFolderLoadJob::loadChildren(TreeNode* node)
         node->pChildren->push_front(std::move(child));
         record->pChildren->push_front(std::move(childRecord));
     }
-    testFolders(folders);
+    testFolders(folders, false);
     std::reverse(m_rows.begin(), m_rows.end());
 }
 
-void CFolderLoadJob::testFolders(const std::vector<TreeNode*>& folders) const
+void CFolderLoadJob::testFolders(const std::vector<TreeNode*>& folders, bool kept)
 {
     std::vector<QString> paths;
     paths.reserve(folders.size());
     for (const TreeNode* folder : folders) {
         paths.push_back(folder->strPath);
     }
-    const std::vector<ENUM_NODE_TYPE> types = folvane::folderTypes(paths, m_in.rules, m_in.pStop);
+    const std::vector<ENUM_NODE_TYPE> types =
+        folvane::folderTypes(paths, m_in.rules, m_in.pStop, m_in.nTestBudget);
+    // A test the stop left out keeps the folder a folder.
+    const bool stopped = stopRequested();
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        // A test the stop left out keeps the folder a folder.
-        if (types[i] != NODE_UNSET) {
-            folders[i]->eType = types[i];
-            folders[i]->pRecord->eType = types[i];
+        ENUM_NODE_TYPE type = types[i];
+        if (type == NODE_UNSET) {
+            if (stopped) {
+                continue;
+            }
+            m_undecided.push_back(folders[i]);
+            if (kept) {
+                continue;
+            }
+            type = NODE_EMPTY_DIR;
         }
+        folders[i]->eType = type;
+        folders[i]->pRecord->eType = type;
     }
 }
 
@@ -304,7 +319,7 @@ void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, const folvane::FolderL
             node->pChildren->push_front(std::move(child));
         }
     }
-    testFolders(folders);
+    testFolders(folders, true);
     std::size_t i = hidden.size();
     for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
         placeRefreshedChild(child.get(), hidden[--i], rows);
@@ -402,7 +417,7 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::unique_ptr<folvane:
     if (!stopped) {
         records.erase(records.begin(), cursor); // their entries have vanished
     }
-    testFolders(folders);
+    testFolders(folders, false);
 
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
         TreeNode* child = it->node;

@@ -48,20 +48,40 @@ private:
 
 namespace folvane {
 
-// Nothing listable in the folder (also a link or a missing folder). The entries
-// counted, exactly up to 101, go to entryCount when it is given.
-bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, int* entryCount = nullptr);
+// Entries that an emptiness test on the GUI thread may read before it leaves the
+// answer to the loader thread: a folder of a million hidden entries is read there.
+constexpr int kGuiTestBudget = 1024;
 
-// A folder's kind by the emptiness test.
-inline ENUM_NODE_TYPE folderType(const QString& path, const ListingRules& rules)
+enum class Emptiness
 {
-    return isDirEmpty(path, rules.nShowFiles, rules) ? NODE_EMPTY_DIR : NODE_DIR;
+    Empty,
+    NotEmpty,
+    Undecided, // the budget ran out first
+};
+
+// Whether the folder holds anything listable (a link or a missing folder holds
+// nothing). The entries counted, exactly up to 101, go to entryCount when it is
+// given; a test that can answer only after more than budget entries (0: no
+// bound) stops there, and then counts 101, for a folder that big lists on the
+// loader thread anyway.
+Emptiness testEmptiness(const QString& path, int showFiles, const ListingRules& rules, int budget,
+                        int* entryCount = nullptr);
+
+// Nothing listable in the folder: testEmptiness without a bound.
+inline bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules,
+                       int* entryCount = nullptr)
+{
+    return testEmptiness(path, showFiles, rules, 0, entryCount) == Emptiness::Empty;
 }
 
+// A folder's kind by the emptiness test; NODE_UNSET when it is undecided within budget.
+ENUM_NODE_TYPE folderType(const QString& path, const ListingRules& rules, int budget = 0);
+
 // The kinds of many folders, in order: folderType of each, tested side by side.
-// Once stop is set, the folders not tested yet are left NODE_UNSET.
+// Once stop is set, the folders not tested yet are left NODE_UNSET, as are the
+// folders undecided within budget.
 std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules,
-                                        const std::atomic<bool>* stop = nullptr);
+                                        const std::atomic<bool>* stop = nullptr, int budget = 0);
 
 enum class EntryPass
 {
