@@ -43,22 +43,27 @@ QString ListedEntry::suffix() const
     return dot < 0 ? QString() : m_name.mid(dot + 1);
 }
 
-ListedEntry ListedEntry::fromReader(platform::FolderReader* reader, const QString& name)
+ListedEntry ListedEntry::fromReader(platform::FolderReader* reader, const QString& name,
+                                    const ListedEntry* known)
 {
     ListedEntry entry;
     entry.m_name = name;
-    switch (reader->kind()) {
-    case platform::EntryKind::Folder:
-        entry.m_flags = kDir | (reader->mayEnter() ? kMayOpen : 0);
-        break;
-    case platform::EntryKind::File:
-        entry.m_flags = kFile | (reader->mayRead() ? kMayOpen : 0);
-        break;
-    default:
-        break;
+    const platform::EntryKind kind = reader->kind();
+    if (kind == platform::EntryKind::Folder) {
+        entry.m_flags = kDir;
+    } else if (kind == platform::EntryKind::File) {
+        entry.m_flags = kFile;
     }
     if (reader->isSymLink()) {
         entry.m_flags |= kSymLink;
+    }
+    if ((entry.m_flags & (kDir | kFile)) == 0) {
+        return entry;
+    }
+    if (known != nullptr && (known->m_flags & ~kMayOpen) == entry.m_flags) {
+        entry.m_flags |= known->m_flags & kMayOpen;
+    } else if (kind == platform::EntryKind::Folder ? reader->mayEnter() : reader->mayRead()) {
+        entry.m_flags |= kMayOpen;
     }
     return entry;
 }
@@ -180,10 +185,12 @@ void FolderListing::start(const QString& path, int showFiles)
     m_rawRead = startDigest(showFiles);
 }
 
-void FolderListing::take(platform::FolderReader* reader, int showFiles, RawReadDigest* digest)
+void FolderListing::take(platform::FolderReader* reader, int showFiles, RawReadDigest* digest,
+                         const FolderListing* known)
 {
-    walkEntries(reader, showFiles, digest, [this](platform::FolderReader* at, const QString& name) {
-        m_entries.push_back(ListedEntry::fromReader(at, name));
+    walkEntries(reader, showFiles, digest, [this, known](platform::FolderReader* at, const QString& name) {
+        m_entries.push_back(
+            ListedEntry::fromReader(at, name, known != nullptr ? known->find(name) : nullptr));
     });
     std::sort(m_entries.begin(), m_entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         return listsBefore(a.fileName(), b.fileName());
@@ -227,8 +234,16 @@ FolderListing::Reread FolderListing::reread(const QString& path, int showFiles, 
         return Reread::Unchanged;
     }
     reader.rewind();
-    fresh->take(&reader, showFiles, nullptr);
+    fresh->take(&reader, showFiles, nullptr, this);
     return Reread::Listed;
+}
+
+const ListedEntry* FolderListing::find(const QString& name) const
+{
+    const auto at = std::lower_bound(
+        m_entries.begin(), m_entries.end(), name,
+        [](const ListedEntry& entry, const QString& key) { return listsBefore(entry.fileName(), key); });
+    return at != m_entries.end() && at->fileName() == name ? &*at : nullptr;
 }
 
 bool FolderListing::sameNames(const FolderListing& other) const

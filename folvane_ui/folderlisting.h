@@ -19,8 +19,11 @@ namespace folvane {
 class ListedEntry
 {
 public:
-    // The entry where a reader stands, under the name decodeAndFilter gave it.
-    static ListedEntry fromReader(platform::FolderReader* reader, const QString& name);
+    // The entry where a reader stands, under the name decodeAndFilter gave it. An
+    // entry of an earlier read under the same name and of the same kind lends its
+    // answer on access, which is then not asked again.
+    static ListedEntry fromReader(platform::FolderReader* reader, const QString& name,
+                                  const ListedEntry* known = nullptr);
 
     // The name as QDir gives it: decoded by the locale's codec (UTF-8 here). A name
     // that the codec cannot decode is never listed, as QDir leaves it out too.
@@ -105,7 +108,9 @@ public:
     };
     // Reads the folder once. While the raw entries are those that made this
     // listing nothing is decoded or sorted; otherwise the entries already read
-    // become what read(path, showFiles) would list, in *fresh.
+    // become what read(path, showFiles) would list, in *fresh, where an entry
+    // that this listing holds under the same name and kind keeps its answer on
+    // access (as an unchanged folder keeps every answer).
     Reread reread(const QString& path, int showFiles, FolderListing* fresh) const;
     // The same names in the same order.
     bool sameNames(const FolderListing& other) const;
@@ -133,8 +138,12 @@ public:
 private:
     // An empty listing of path, its digest started.
     void start(const QString& path, int showFiles);
-    // The entries of the rest of the reader's read, sorted; the raw entries into digest when given.
-    void take(platform::FolderReader* reader, int showFiles, RawReadDigest* digest);
+    // The entries of the rest of the reader's read, sorted; the raw entries into
+    // digest when given; known lends its entries' answers on access.
+    void take(platform::FolderReader* reader, int showFiles, RawReadDigest* digest,
+              const FolderListing* known = nullptr);
+    // This listing's entry of that name, or null.
+    const ListedEntry* find(const QString& name) const;
 
     QString m_prefix; // the folder's path and a separator
     std::vector<ListedEntry> m_entries;

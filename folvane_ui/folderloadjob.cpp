@@ -306,7 +306,7 @@ void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, const folvane::FolderL
                 at = 0;
                 continue;
             }
-            if (r->eType == NODE_FILE && !m_in.rules.passesSuffixFilter(entry->suffix())) {
+            if (r->eType == NODE_FILE && !m_in.rules.passesSuffixFilter(*entry)) {
                 continue;
             }
             std::unique_ptr<TreeNode> child = nodeFromRecord(r, node);
@@ -369,14 +369,17 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::unique_ptr<folvane:
             break;
         }
         if (folvane::isDotOrDotDot(entry.fileName()) ||
-            (entry.isFile() && !m_in.rules.passesSuffixFilter(entry.suffix()))) {
+            (entry.isFile() && !m_in.rules.passesSuffixFilter(entry))) {
             continue;
         }
-        const QString path = listing.filePath(entry);
+        // Every record below the folder was made from one of its listings: its path is
+        // the folder's prefix and its name, so names compare as paths do.
+        const QString& name = entry.fileName();
         for (;;) {
             if (cursor != records.begin()) {
                 TreeRecord* before = std::prev(cursor)->get();
-                const int order = QString::compare(before->strPath, path, Qt::CaseSensitive);
+                Q_ASSERT(before->strPath == listing.filePath(entry).chopped(name.size()) + before->strName);
+                const int order = QString::compare(before->strName, name, Qt::CaseSensitive);
                 if (order == 0) {
                     std::unique_ptr<TreeNode> child = nodeFromRecord(before, node);
                     takeMarks(child.get(), node);
@@ -398,7 +401,7 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::unique_ptr<folvane:
             if (skip) {
                 break;
             }
-            std::unique_ptr<TreeNode> child = TreeNode::make(node, entry.fileName(), path, type);
+            std::unique_ptr<TreeNode> child = TreeNode::make(node, name, listing.filePath(entry), type);
             child->bHidden = entry.isHidden();
             child->nRowWidth = m_in.measure.widthOf(child.get());
             auto childRecord = child->makeRecord();

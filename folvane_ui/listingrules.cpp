@@ -126,7 +126,7 @@ ENUM_NODE_TYPE kindOf(const Entry& entry, EntryPass pass, const ListingRules& ru
         if (entry.isDir() && entry.isExecutable()) {
             return NODE_DIR;
         }
-        if (entry.isFile() && entry.isReadable() && rules.passesSuffixFilter(entry.suffix())) {
+        if (entry.isFile() && entry.isReadable() && rules.passesSuffixFilter(entry)) {
             return NODE_FILE;
         }
         *skip = true;

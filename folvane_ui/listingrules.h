@@ -25,7 +25,11 @@ struct ListingRules
     {
         return !bSuffixFilter || listSuffixFilter.contains(suffix, Qt::CaseSensitive);
     }
-    bool passesSuffixFilter(const QFileInfo& entry) const { return passesSuffixFilter(entry.suffix()); }
+    // An entry (a QFileInfo or a ListedEntry): its suffix is made only while the filter is on.
+    template <class Entry> bool passesSuffixFilter(const Entry& entry) const
+    {
+        return !bSuffixFilter || passesSuffixFilter(entry.suffix());
+    }
     // A folder the picker can open, or a readable file that passes the suffix filter.
     bool isListable(const QFileInfo& entry) const { return isListableEntry(entry); }
     bool isListable(const folvane::ListedEntry& entry) const { return isListableEntry(entry); }
@@ -42,7 +46,7 @@ private:
         if (entry.isDir()) {
             return entry.isExecutable();
         }
-        return entry.isFile() && entry.isReadable() && passesSuffixFilter(entry.suffix());
+        return entry.isFile() && entry.isReadable() && passesSuffixFilter(entry);
     }
 };
 

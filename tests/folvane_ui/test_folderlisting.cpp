@@ -636,6 +636,16 @@ TEST(FolderListingTest, ARawReadMatchesOnlyWhileTheFolderListsTheSameNames)
         c.change(fx);
         EXPECT_NE(freshNames(fx.top(), c.showFiles), namesOf(listing)); // the case is a real change
         EXPECT_FALSE(matchesRawRead(listing, fx.top(), c.showFiles));
+        // What the one read lists is what a read of its own lists, answer for answer:
+        // an entry of another kind under an old name is asked again.
+        folvane::FolderListing fresh;
+        folvane::FolderListing plain;
+        ASSERT_EQ(listing.reread(fx.top(), c.showFiles, &fresh), folvane::FolderListing::Reread::Listed);
+        ASSERT_TRUE(plain.read(fx.top(), c.showFiles));
+        ASSERT_EQ(fresh.entries().size(), plain.entries().size());
+        for (std::size_t i = 0; i < plain.entries().size(); ++i) {
+            EXPECT_EQ(answersOf(fresh, fresh.entries()[i]), answersOf(plain, plain.entries()[i]));
+        }
     }
 
     Fixture fx;
