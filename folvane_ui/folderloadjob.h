@@ -1,7 +1,8 @@
 #pragma once
 // One load of one folder, on data of its own: the folder's first listing, the
-// refresh of a listed folder from its records, or the emptiness tests of the
-// shown folders again after the rule for hidden entries changed. A job is made on the GUI
+// refresh of a listed folder from its records, or emptiness tests of folders by
+// path (the shown folders after the rule for hidden entries changed, or those
+// whose tests did not decide in time on the GUI thread). A job is made on the GUI
 // thread from the live folder node, runs on whichever thread it is given to,
 // and is spliced back into the live tree on the GUI thread. While it runs it
 // shares nothing with the live tree but its stop flag.

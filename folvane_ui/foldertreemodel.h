@@ -4,7 +4,8 @@
 // and showing hidden items do to them. Folders are listed inline or, when
 // large, by a job on the loader thread that the model splices back in. No
 // widgets: the dialog shows the rows and forwards its clicks here. The emptiness
-// tests after "Show hidden items" go to the loader thread the same way. GUI thread
+// tests after "Show hidden items", and every test that does not decide within
+// its budget on the GUI thread, go to the loader thread the same way. GUI thread
 // only; the loader thread never sees the model (folderloader.cpp).
 #include <QFont>
 #include <QString>
