@@ -5,7 +5,9 @@
 // against QFileSystemModel + QTreeView expanding the same folder. Also the
 // second expansion of an unchanged folder (a refresh), "Show hidden items"
 // with 200,000 folder rows shown, checking a folder of 100,000 rows, and the
-// heap taken per listed entry beside QFileSystemModel's. Every case that
+// heap taken per listed entry beside QFileSystemModel's; the changed refresh
+// against the first listing; a folder whose sub-folder holds a million entries
+// that are not shown, expanded and with "Show hidden items". Every case that
 // runs the dialog also reports its longest stretch on the GUI thread
 // (gui_max_ms): large folders load on the loader thread. Times are
 // wall-clock. Fixtures go to TMPDIR (a tmpfs such as /dev/shm keeps the disk
@@ -46,25 +48,42 @@ QString folderOf(const std::string& kind, int count)
     return g_root->path() + QStringLiteral("/data/%1-%2").arg(QString::fromStdString(kind)).arg(count);
 }
 
+// n files, n hidden files or n empty sub-folders into path.
+void fillFolder(const QString& path, const std::string& kind, int count)
+{
+    QDir().mkpath(path);
+    const QByteArray base = QFile::encodeName(path) + (kind == "hidden" ? "/." : "/");
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = base + QByteArray::number(i).rightJustified(7, '0') + "-entry";
+        if (kind == "dirs") {
+            ::mkdir(name.constData(), 0755);
+            continue;
+        }
+        const int fd = ::open((name + ".txt").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
 // Made once per run: n files, or n empty sub-folders.
 QString makeFolder(const std::string& kind, int count)
 {
     const QString path = folderOf(kind, count);
-    if (QFileInfo::exists(path)) {
-        return path;
+    if (!QFileInfo::exists(path)) {
+        fillFolder(path, kind == "dirs" ? kind : "files", count);
     }
-    QDir().mkpath(path);
-    const QByteArray base = QFile::encodeName(path);
-    for (int i = 0; i < count; ++i) {
-        const QByteArray name = base + "/" + QByteArray::number(i).rightJustified(7, '0') + "-entry";
-        if (kind == "files") {
-            const int fd = ::open((name + ".txt").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        } else {
-            ::mkdir(name.constData(), 0755);
-        }
+    return path;
+}
+
+// Made once per run: a folder of two sub-folders, "heavy" with n entries of the
+// kind (hidden files, or files) and "small" with one file.
+QString makeHolder(const std::string& kind, int count)
+{
+    const QString path = folderOf("holder-" + kind, count);
+    if (!QFileInfo::exists(path)) {
+        fillFolder(path + QStringLiteral("/small"), "files", 1);
+        fillFolder(path + QStringLiteral("/heavy"), kind, count);
     }
     return path;
 }
@@ -109,7 +128,7 @@ private:
 // A dialog whose Data drive holds the folder, expanded down to the folder's row.
 struct Picker
 {
-    Picker() : dialog(1, CHECK_ALL), probe(dialog)
+    explicit Picker(int showFiles = 1) : dialog(showFiles, CHECK_ALL), probe(dialog)
     {
         probe.initRoots();
         probe.openOrClose(true, probe.rowOf(g_root->path() + QStringLiteral("/data")));
@@ -350,6 +369,87 @@ void ShowHiddenDirs(benchmark::State& state)
     state.counters["gui_max_ms"] = picker.stretch.worstMs();
 }
 
+// A folder whose sub-folder holds only entries that are not shown (hidden files
+// while hidden items are hidden, or files without files), expanded and collapsed
+// again: the first expansion, then refreshes.
+void HeavyExpand(benchmark::State& state, const std::string& kind, int showFiles)
+{
+    const QString holder = makeHolder(kind, static_cast<int>(state.range(0)));
+    Picker picker(showFiles);
+    for (auto _ : state) {
+        picker.stretch.start();
+        picker.expand(holder);
+        picker.collapse(holder);
+        picker.stretch.stop();
+    }
+    state.counters["gui_max_ms"] = picker.stretch.worstMs();
+}
+void HiddenHeavyExpand(benchmark::State& state)
+{
+    HeavyExpand(state, "hidden", 1);
+}
+void NoFilesHeavyExpand(benchmark::State& state)
+{
+    HeavyExpand(state, "files", 0);
+}
+
+// "Show hidden items" on and off with the hidden-heavy sub-folder's row shown.
+void HiddenHeavyShowHidden(benchmark::State& state)
+{
+    const QString holder = makeHolder("hidden", static_cast<int>(state.range(0)));
+    Picker picker;
+    picker.expand(holder);
+    for (auto _ : state) {
+        picker.stretch.start();
+        picker.showHidden(true);
+        picker.showHidden(false);
+        picker.stretch.stop();
+    }
+    state.counters["gui_max_ms"] = picker.stretch.worstMs();
+}
+
+// Expanding again a folder of n files to which one file was added since it was
+// collapsed, beside the first listing of the same folder in the same rounds
+// (first_ms, changed_ms: the best of each).
+void RefreshChangedFiles(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const QString path = folderOf("changed", count);
+    if (!QFileInfo::exists(path)) {
+        fillFolder(path, "files", count);
+    }
+    Picker picker;
+    picker.expand(path);
+    static int added = 0; // a new name in every iteration, repetitions too
+    double first = 0;
+    double changed = 0;
+    const auto best = [](double* slot, const QElapsedTimer& clock) {
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        *slot = *slot == 0 ? ms : std::min(*slot, ms);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        picker.forget(path);
+        QElapsedTimer clock;
+        clock.start();
+        picker.expand(path);
+        best(&first, clock);
+        picker.collapse(path);
+        QFile file(path + QStringLiteral("/added-%1.txt").arg(added++));
+        file.open(QIODevice::WriteOnly);
+        file.close();
+        state.ResumeTiming();
+        picker.stretch.start();
+        clock.restart();
+        picker.expand(path);
+        best(&changed, clock);
+        picker.stretch.stop();
+    }
+    state.counters["first_ms"] = first;
+    state.counters["changed_ms"] = changed;
+    state.counters["gui_max_ms"] = picker.stretch.worstMs();
+}
+
 // The heap in use, mapped blocks included.
 double heapInUse()
 {
@@ -406,6 +506,10 @@ FOLVANE_TIMED(ContenderDirs)->Arg(20000)->Arg(200000)->Iterations(1);
 FOLVANE_TIMED(RefreshFiles)->Arg(200000)->Iterations(5);
 FOLVANE_TIMED(RefreshDirs)->Arg(200000)->Iterations(3);
 FOLVANE_TIMED(ShowHiddenDirs)->Arg(200000)->Iterations(3);
+FOLVANE_TIMED(RefreshChangedFiles)->Arg(100000)->Iterations(7);
+FOLVANE_TIMED(HiddenHeavyExpand)->Arg(1000000)->Iterations(3);
+FOLVANE_TIMED(HiddenHeavyShowHidden)->Arg(1000000)->Iterations(3);
+FOLVANE_TIMED(NoFilesHeavyExpand)->Arg(1000000)->Iterations(3);
 FOLVANE_TIMED(CheckUncheck)->Arg(100000);
 FOLVANE_TIMED(MemoryPicker)->Arg(100000)->Iterations(1);
 FOLVANE_TIMED(MemoryContender)->Arg(100000)->Iterations(1);
@@ -492,6 +596,20 @@ int main(int argc, char** argv)
     std::printf("show hidden on and off, 200000 sub-folders: %.1f ms, GUI max %.1f ms (aim 100)\n",
                 reporter.time("ShowHiddenDirs/200000"),
                 reporter.counter("ShowHiddenDirs/200000", "gui_max_ms"));
+    const double changed = reporter.counter("RefreshChangedFiles/100000", "changed_ms");
+    const double first = reporter.counter("RefreshChangedFiles/100000", "first_ms");
+    std::printf(
+        "changed refresh of 100000 files (one added), best: %.1f ms, %.2f of the first listing %.1f ms "
+        "(aim 1.1), floor %.1f ms, GUI max %.1f ms\n",
+        changed, ratio(changed, first), first, reporter.time("FloorFiles/100000"),
+        reporter.counter("RefreshChangedFiles/100000", "gui_max_ms"));
+    const auto heavy = [&](const char* what, const std::string& name) {
+        std::printf("%s: %.1f ms, GUI max %.1f ms (aim 100)\n", what, reporter.time(name),
+                    reporter.counter(name, "gui_max_ms"));
+    };
+    heavy("expand and collapse, a sub-folder of 1000000 hidden files", "HiddenHeavyExpand/1000000");
+    heavy("show hidden on and off, a sub-folder of 1000000 hidden files", "HiddenHeavyShowHidden/1000000");
+    heavy("expand and collapse without files, a sub-folder of 1000000 files", "NoFilesHeavyExpand/1000000");
     const double mine = reporter.counter("MemoryPicker/100000", "bytes_per_entry");
     const double theirs = reporter.counter("MemoryContender/100000", "bytes_per_entry");
     std::printf("heap per entry: %.0f B, QFileSystemModel %.0f B, ratio %.2f (aim 0.5)\n", mine, theirs,

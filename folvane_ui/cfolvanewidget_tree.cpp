@@ -42,6 +42,11 @@ void CFolvaneWidget::slt_openOrCloseDir(bool open, int row, int itemIndex)
     case CFolderTreeModel::Expansion::Background:
         showLoadingState();
         return;
+    case CFolderTreeModel::Expansion::Testing:
+        // The rows are there; some of them take their kinds when the tests are in.
+        relayoutRows();
+        showLoadingState();
+        return;
     case CFolderTreeModel::Expansion::NotStarted:
         return; // expanded and not loaded; the rows are not rebound
     default:
@@ -87,12 +92,17 @@ void CFolvaneWidget::slt_showHideFiles(bool show)
     if (m_pModel->loading() || m_pModel->root() == nullptr) {
         return;
     }
-    if (m_pModel->showHidden(show) == CFolderTreeModel::Expansion::Background) {
-        // The rows are rebound when the tests are in (slt_addFinish); the animation
-        // runs on the top row widget.
-        m_nLoadingItemIndex = 0;
-        showLoadingState();
+    const CFolderTreeModel::Expansion expansion = m_pModel->showHidden(show);
+    if (expansion == CFolderTreeModel::Expansion::Done) {
+        relayoutRows();
         return;
     }
-    relayoutRows();
+    // Background: the rows are rebound when the tests are in (slt_addFinish);
+    // Testing: the rows are there, some take their kinds later. The animation
+    // runs on the top row widget.
+    if (expansion == CFolderTreeModel::Expansion::Testing) {
+        relayoutRows();
+    }
+    m_nLoadingItemIndex = 0;
+    showLoadingState();
 }

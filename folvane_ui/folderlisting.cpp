@@ -43,22 +43,27 @@ QString ListedEntry::suffix() const
     return dot < 0 ? QString() : m_name.mid(dot + 1);
 }
 
-ListedEntry ListedEntry::fromReader(platform::FolderReader* reader, const QString& name)
+ListedEntry ListedEntry::fromReader(platform::FolderReader* reader, const QString& name,
+                                    const ListedEntry* known)
 {
     ListedEntry entry;
     entry.m_name = name;
-    switch (reader->kind()) {
-    case platform::EntryKind::Folder:
-        entry.m_flags = kDir | (reader->mayEnter() ? kMayOpen : 0);
-        break;
-    case platform::EntryKind::File:
-        entry.m_flags = kFile | (reader->mayRead() ? kMayOpen : 0);
-        break;
-    default:
-        break;
+    const platform::EntryKind kind = reader->kind();
+    if (kind == platform::EntryKind::Folder) {
+        entry.m_flags = kDir;
+    } else if (kind == platform::EntryKind::File) {
+        entry.m_flags = kFile;
     }
     if (reader->isSymLink()) {
         entry.m_flags |= kSymLink;
+    }
+    if ((entry.m_flags & (kDir | kFile)) == 0) {
+        return entry;
+    }
+    if (known != nullptr && (known->m_flags & ~kMayOpen) == entry.m_flags) {
+        entry.m_flags |= known->m_flags & kMayOpen;
+    } else if (kind == platform::EntryKind::Folder ? reader->mayEnter() : reader->mayRead()) {
+        entry.m_flags |= kMayOpen;
     }
     return entry;
 }
@@ -107,31 +112,22 @@ RawReadDigest startDigest(int showFiles)
     return digest;
 }
 
-// Hands take() every entry that the listing of the folder holds, with its name, in
-// the system's order, and digests every raw entry into digest when one is given.
-// False when there is no such folder; the empty path names a folder for QDir, but
-// one in which nothing is listed.
+// Hands take() every entry of the rest of the reader's read that the listing
+// holds, with its name, in the system's order, and digests every raw entry into
+// digest when one is given.
 template <class Take>
-bool walkFolder(const QString& path, int showFiles, RawReadDigest* digest, const Take& take)
+void walkEntries(platform::FolderReader* reader, int showFiles, RawReadDigest* digest, const Take& take)
 {
-    if (path.isEmpty()) {
-        return true;
-    }
-    platform::FolderReader reader(nativeFolderPath(path));
-    if (reader.state() == platform::FolderOpen::Missing) {
-        return false;
-    }
     const QDir::Filters filters = listingFilters(showFiles);
     QString name;
-    while (reader.next()) {
+    while (reader->next()) {
         if (digest != nullptr) {
-            digest->addEntry(reader.name(), reader.nameLength(), rawKind(&reader));
+            digest->addEntry(reader->name(), reader->nameLength(), rawKind(reader));
         }
-        if (FolderListing::decodeAndFilter(&reader, filters, &name)) {
-            take(&reader, name);
+        if (FolderListing::decodeAndFilter(reader, filters, &name)) {
+            take(reader, name);
         }
     }
-    return true;
 }
 
 std::uint64_t rotl(std::uint64_t x, int r)
@@ -181,50 +177,80 @@ std::string nativeFolderPath(const QString& path)
     return path.isEmpty() ? std::string(".") : QFile::encodeName(path).toStdString();
 }
 
-bool FolderListing::read(const QString& path, int showFiles)
+void FolderListing::start(const QString& path, int showFiles)
 {
     m_entries.clear();
     const QString folder = QDir(path).path();
     m_prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     m_rawRead = startDigest(showFiles);
-    const bool found =
-        walkFolder(path, showFiles, &m_rawRead, [this](platform::FolderReader* reader, const QString& name) {
-            m_entries.push_back(ListedEntry::fromReader(reader, name));
-        });
-    if (!found) {
-        m_prefix.clear();
-        return false;
-    }
+}
+
+void FolderListing::take(platform::FolderReader* reader, int showFiles, RawReadDigest* digest,
+                         const FolderListing* known)
+{
+    walkEntries(reader, showFiles, digest, [this, known](platform::FolderReader* at, const QString& name) {
+        m_entries.push_back(
+            ListedEntry::fromReader(at, name, known != nullptr ? known->find(name) : nullptr));
+    });
     std::sort(m_entries.begin(), m_entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         return listsBefore(a.fileName(), b.fileName());
     });
-    return true;
 }
 
-bool FolderListing::readNames(const QString& path, int showFiles, std::vector<QString>* names)
+bool FolderListing::read(const QString& path, int showFiles)
 {
-    names->clear();
-    const bool found =
-        walkFolder(path, showFiles, nullptr,
-                   [names](platform::FolderReader*, const QString& name) { names->push_back(name); });
-    std::sort(names->begin(), names->end(), listsBefore);
-    return found;
-}
-
-bool FolderListing::matchesRawRead(const QString& path, int showFiles) const
-{
+    start(path, showFiles);
+    // The empty path names a folder for QDir, but one in which nothing is listed.
     if (path.isEmpty()) {
-        return m_entries.empty() && m_rawRead == startDigest(showFiles);
+        return true;
     }
     platform::FolderReader reader(nativeFolderPath(path));
     if (reader.state() == platform::FolderOpen::Missing) {
+        m_prefix.clear();
         return false;
     }
-    RawReadDigest fresh = startDigest(showFiles);
-    while (reader.next()) {
-        fresh.addEntry(reader.name(), reader.nameLength(), rawKind(&reader));
+    take(&reader, showFiles, &m_rawRead);
+    return true;
+}
+
+FolderListing::Reread FolderListing::reread(const QString& path, int showFiles, FolderListing* fresh) const
+{
+    Q_ASSERT(fresh != nullptr && fresh != this);
+    fresh->start(path, showFiles);
+    if (path.isEmpty()) {
+        return m_entries.empty() && m_rawRead == fresh->m_rawRead ? Reread::Unchanged : Reread::Listed;
     }
-    return fresh == m_rawRead;
+    platform::FolderReader reader(nativeFolderPath(path));
+    if (reader.state() == platform::FolderOpen::Missing) {
+        fresh->m_prefix.clear();
+        return Reread::Missing;
+    }
+    // The raw entries first; they are kept, so that a change is listed from this same read.
+    reader.keepEntries();
+    while (reader.next()) {
+        fresh->m_rawRead.addEntry(reader.name(), reader.nameLength(), rawKind(&reader));
+    }
+    if (fresh->m_rawRead == m_rawRead) {
+        return Reread::Unchanged;
+    }
+    reader.rewind();
+    fresh->take(&reader, showFiles, nullptr, this);
+    return Reread::Listed;
+}
+
+const ListedEntry* FolderListing::find(const QString& name) const
+{
+    const auto at = std::lower_bound(
+        m_entries.begin(), m_entries.end(), name,
+        [](const ListedEntry& entry, const QString& key) { return listsBefore(entry.fileName(), key); });
+    return at != m_entries.end() && at->fileName() == name ? &*at : nullptr;
+}
+
+bool FolderListing::sameNames(const FolderListing& other) const
+{
+    return std::equal(
+        m_entries.begin(), m_entries.end(), other.m_entries.begin(), other.m_entries.end(),
+        [](const ListedEntry& a, const ListedEntry& b) { return a.fileName() == b.fileName(); });
 }
 
 bool FolderListing::holdsNothing() const

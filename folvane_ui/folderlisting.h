@@ -19,8 +19,11 @@ namespace folvane {
 class ListedEntry
 {
 public:
-    // The entry where a reader stands, under the name decodeAndFilter gave it.
-    static ListedEntry fromReader(platform::FolderReader* reader, const QString& name);
+    // The entry where a reader stands, under the name decodeAndFilter gave it. An
+    // entry of an earlier read under the same name and of the same kind lends its
+    // answer on access, which is then not asked again.
+    static ListedEntry fromReader(platform::FolderReader* reader, const QString& name,
+                                  const ListedEntry* known = nullptr);
 
     // The name as QDir gives it: decoded by the locale's codec (UTF-8 here). A name
     // that the codec cannot decode is never listed, as QDir leaves it out too.
@@ -96,15 +99,21 @@ public:
     // and the empty path, list no entries.
     bool read(const QString& path, int showFiles);
 
-    // The names alone of read(path, showFiles), in its order: no entry is checked
-    // further than QDir's filter needs. False, and no names, when there is no such folder.
-    static bool readNames(const QString& path, int showFiles, std::vector<QString>* names);
-
-    // Whether a fresh read of the folder gives exactly the raw sequence that
-    // made this listing, so that it still lists the same names: one pass over
-    // the folder, nothing decoded or sorted. False says only that the cheap
-    // answer is not at hand (another order, another count, no such folder).
-    bool matchesRawRead(const QString& path, int showFiles) const;
+    // What a second read of a folder found beside this listing.
+    enum class Reread
+    {
+        Unchanged, // exactly the raw sequence that made this listing: the same names
+        Listed,    // anything else: the fresh listing, made from that same read
+        Missing,   // no such folder
+    };
+    // Reads the folder once. While the raw entries are those that made this
+    // listing nothing is decoded or sorted; otherwise the entries already read
+    // become what read(path, showFiles) would list, in *fresh, where an entry
+    // that this listing holds under the same name and kind keeps its answer on
+    // access (as an unchanged folder keeps every answer).
+    Reread reread(const QString& path, int showFiles, FolderListing* fresh) const;
+    // The same names in the same order.
+    bool sameNames(const FolderListing& other) const;
 
     // Descending names as QDir::Name | QDir::Reversed sorts them (QString order,
     // case-sensitive), "." and ".." among them.
@@ -127,6 +136,15 @@ public:
     static bool decodeAndFilter(platform::FolderReader* reader, QDir::Filters filters, QString* name);
 
 private:
+    // An empty listing of path, its digest started.
+    void start(const QString& path, int showFiles);
+    // The entries of the rest of the reader's read, sorted; the raw entries into
+    // digest when given; known lends its entries' answers on access.
+    void take(platform::FolderReader* reader, int showFiles, RawReadDigest* digest,
+              const FolderListing* known = nullptr);
+    // This listing's entry of that name, or null.
+    const ListedEntry* find(const QString& name) const;
+
     QString m_prefix; // the folder's path and a separator
     std::vector<ListedEntry> m_entries;
     RawReadDigest m_rawRead; // of the read that made m_entries

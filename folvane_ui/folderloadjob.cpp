@@ -25,21 +25,6 @@ void takeMarks(TreeNode* child, const TreeNode* folder)
     }
 }
 
-// The cached listing names exactly these entries, in this order.
-bool holdsNames(const folvane::FolderListing& cached, const std::vector<QString>& names)
-{
-    const std::vector<folvane::ListedEntry>& entries = cached.entries();
-    if (entries.size() != names.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (entries[i].fileName() != names[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 CFolderLoadJob::CFolderLoadJob(TreeNode* live, Inputs inputs)
@@ -71,6 +56,10 @@ CFolderLoadJob::CFolderLoadJob(TreeNode* live, std::vector<QString> folderPaths,
 
 void CFolderLoadJob::run()
 {
+    if (!m_strTestPath.isEmpty() && folvane::isDirEmpty(m_strTestPath, m_in.rules.nShowFiles, m_in.rules)) {
+        m_bFoundEmpty = true;
+        return;
+    }
     if (m_bRetype) {
         m_types = folvane::folderTypes(m_folderPaths, m_in.rules, m_in.pStop);
     } else if (m_bRefresh) {
@@ -172,24 +161,35 @@ void CFolderLoadJob::loadChildren(TreeNode* node)
         node->pChildren->push_front(std::move(child));
         record->pChildren->push_front(std::move(childRecord));
     }
-    testFolders(folders);
+    testFolders(folders, false);
     std::reverse(m_rows.begin(), m_rows.end());
 }
 
-void CFolderLoadJob::testFolders(const std::vector<TreeNode*>& folders) const
+void CFolderLoadJob::testFolders(const std::vector<TreeNode*>& folders, bool kept)
 {
     std::vector<QString> paths;
     paths.reserve(folders.size());
     for (const TreeNode* folder : folders) {
         paths.push_back(folder->strPath);
     }
-    const std::vector<ENUM_NODE_TYPE> types = folvane::folderTypes(paths, m_in.rules, m_in.pStop);
+    const std::vector<ENUM_NODE_TYPE> types =
+        folvane::folderTypes(paths, m_in.rules, m_in.pStop, m_in.nTestBudget);
+    // A test the stop left out keeps the folder a folder.
+    const bool stopped = stopRequested();
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        // A test the stop left out keeps the folder a folder.
-        if (types[i] != NODE_UNSET) {
-            folders[i]->eType = types[i];
-            folders[i]->pRecord->eType = types[i];
+        ENUM_NODE_TYPE type = types[i];
+        if (type == NODE_UNSET) {
+            if (stopped) {
+                continue;
+            }
+            m_undecided.push_back(folders[i]);
+            if (kept) {
+                continue;
+            }
+            type = NODE_EMPTY_DIR;
         }
+        folders[i]->eType = type;
+        folders[i]->pRecord->eType = type;
     }
 }
 
@@ -207,32 +207,47 @@ void CFolderLoadJob::refreshInto(TreeNode* node, std::vector<TreeNode*>* rows)
     if (node->pRecord == nullptr) {
         return;
     }
-    if (isListUnchanged(node, m_in.rules.nShowFiles)) {
-        // What the cached listing answers still holds for every name.
+    FreshRead again = readAgain(node, m_in.rules.nShowFiles);
+    if (again.unchanged) {
+        if (again.fresh) {
+            // The same names as the system gives them now: the next raw read matches it.
+            node->pRecord->pEntries = std::move(again.fresh);
+        }
         refreshUnchangedInto(node, *node->pRecord->pEntries, rows);
         return;
     }
+    refreshChangedInto(node, std::move(again.fresh), rows);
+}
+
+CFolderLoadJob::FreshRead CFolderLoadJob::readAgain(const TreeNode* node, int showFiles)
+{
+    FreshRead again;
     auto fresh = std::make_unique<folvane::FolderListing>();
-    if (!fresh->read(node->strPath, m_in.rules.nShowFiles)) {
-        fresh.reset();
+    const TreeRecord* record = node->pRecord;
+    if (record == nullptr || !record->pEntries) {
+        if (fresh->read(node->strPath, showFiles)) {
+            again.fresh = std::move(fresh);
+        }
+        return again;
     }
-    refreshChangedInto(node, std::move(fresh), rows);
+    // Both name the same folder, so equal names are equal paths.
+    switch (record->pEntries->reread(node->strPath, showFiles, fresh.get())) {
+    case folvane::FolderListing::Reread::Unchanged:
+        again.unchanged = true;
+        break;
+    case folvane::FolderListing::Reread::Listed:
+        again.unchanged = fresh->sameNames(*record->pEntries);
+        again.fresh = std::move(fresh);
+        break;
+    case folvane::FolderListing::Reread::Missing:
+        break;
+    }
+    return again;
 }
 
 bool CFolderLoadJob::isListUnchanged(const TreeNode* node, int showFiles)
 {
-    const TreeRecord* record = node->pRecord;
-    if (record == nullptr || !record->pEntries) {
-        return false;
-    }
-    // The same raw entries in the same order are the same names; anything else
-    // is settled name by name. Both name the same folder, so equal names are equal paths.
-    if (record->pEntries->matchesRawRead(node->strPath, showFiles)) {
-        return true;
-    }
-    std::vector<QString> names;
-    return folvane::FolderListing::readNames(node->strPath, showFiles, &names) &&
-           holdsNames(*record->pEntries, names);
+    return readAgain(node, showFiles).unchanged;
 }
 
 std::unique_ptr<TreeNode> CFolderLoadJob::nodeFromRecord(TreeRecord* record, TreeNode* parent) const
@@ -291,7 +306,7 @@ void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, const folvane::FolderL
                 at = 0;
                 continue;
             }
-            if (r->eType == NODE_FILE && !m_in.rules.passesSuffixFilter(entry->suffix())) {
+            if (r->eType == NODE_FILE && !m_in.rules.passesSuffixFilter(*entry)) {
                 continue;
             }
             std::unique_ptr<TreeNode> child = nodeFromRecord(r, node);
@@ -304,7 +319,7 @@ void CFolderLoadJob::refreshUnchangedInto(TreeNode* node, const folvane::FolderL
             node->pChildren->push_front(std::move(child));
         }
     }
-    testFolders(folders);
+    testFolders(folders, true);
     std::size_t i = hidden.size();
     for (const std::unique_ptr<TreeNode>& child : *node->pChildren) {
         placeRefreshedChild(child.get(), hidden[--i], rows);
@@ -354,14 +369,17 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::unique_ptr<folvane:
             break;
         }
         if (folvane::isDotOrDotDot(entry.fileName()) ||
-            (entry.isFile() && !m_in.rules.passesSuffixFilter(entry.suffix()))) {
+            (entry.isFile() && !m_in.rules.passesSuffixFilter(entry))) {
             continue;
         }
-        const QString path = listing.filePath(entry);
+        // Every record below the folder was made from one of its listings: its path is
+        // the folder's prefix and its name, so names compare as paths do.
+        const QString& name = entry.fileName();
         for (;;) {
             if (cursor != records.begin()) {
                 TreeRecord* before = std::prev(cursor)->get();
-                const int order = QString::compare(before->strPath, path, Qt::CaseSensitive);
+                Q_ASSERT(before->strPath == listing.filePath(entry).chopped(name.size()) + before->strName);
+                const int order = QString::compare(before->strName, name, Qt::CaseSensitive);
                 if (order == 0) {
                     std::unique_ptr<TreeNode> child = nodeFromRecord(before, node);
                     takeMarks(child.get(), node);
@@ -375,12 +393,15 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::unique_ptr<folvane:
                     continue;
                 }
             }
-            // A new entry, directly before the cursor.
+            // A new entry, directly before the cursor, classified as a first listing
+            // classifies it: what it leaves out gets no record.
             bool skip = false;
             const ENUM_NODE_TYPE type =
-                folvane::entryKind(entry, folvane::EntryPass::Refresh, m_in.rules, &skip);
-            Q_ASSERT(!skip); // a refresh keeps every entry
-            std::unique_ptr<TreeNode> child = TreeNode::make(node, entry.fileName(), path, type);
+                folvane::entryKind(entry, folvane::EntryPass::FirstListing, m_in.rules, &skip);
+            if (skip) {
+                break;
+            }
+            std::unique_ptr<TreeNode> child = TreeNode::make(node, name, listing.filePath(entry), type);
             child->bHidden = entry.isHidden();
             child->nRowWidth = m_in.measure.widthOf(child.get());
             auto childRecord = child->makeRecord();
@@ -399,7 +420,7 @@ void CFolderLoadJob::refreshChangedInto(TreeNode* node, std::unique_ptr<folvane:
     if (!stopped) {
         records.erase(records.begin(), cursor); // their entries have vanished
     }
-    testFolders(folders);
+    testFolders(folders, false);
 
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
         TreeNode* child = it->node;

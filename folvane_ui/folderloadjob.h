@@ -1,7 +1,8 @@
 #pragma once
 // One load of one folder, on data of its own: the folder's first listing, the
-// refresh of a listed folder from its records, or the emptiness tests of the
-// shown folders again after the rule for hidden entries changed. A job is made on the GUI
+// refresh of a listed folder from its records, or emptiness tests of folders by
+// path (the shown folders after the rule for hidden entries changed, or those
+// whose tests did not decide in time on the GUI thread). A job is made on the GUI
 // thread from the live folder node, runs on whichever thread it is given to,
 // and is spliced back into the live tree on the GUI thread. While it runs it
 // shares nothing with the live tree but its stop flag.
@@ -26,6 +27,9 @@ public:
         QString strDesktopName;
         RootLists roots; // read and rebuilt by the refresh of Computer
         const std::atomic<bool>* pStop = nullptr;
+        // Entries each emptiness test of a child folder may read (0: no bound); a
+        // folder undecided within it is left to undecided().
+        int nTestBudget = 0;
     };
 
     // Takes the folder's fields, and for a refresh its record subtree, off the
@@ -38,6 +42,11 @@ public:
     CFolderLoadJob(const CFolderLoadJob&) = delete;
     CFolderLoadJob& operator=(const CFolderLoadJob&) = delete;
 
+    // The folder's own emptiness test comes first, on the thread that runs the
+    // job: a folder that turns out empty is neither listed nor refreshed. path is
+    // what the test reads (a root-level link's is read through the link).
+    void testFirst(const QString& path) { m_strTestPath = path; }
+    void setTestBudget(int budget) { m_in.nTestBudget = budget; }
     // Lists or refreshes the folder; once, on any one thread.
     void run();
 
@@ -56,11 +65,27 @@ public:
     bool replacesRows() const { return !m_bRetype && (m_bRefresh || m_pNode->pChildren != nullptr); }
     // The rows of what the load placed, in display order; valid after the splice too.
     const std::vector<TreeNode*>& rows() const { return m_rows; }
+    // The test that came first found nothing listable: the folder was not touched.
+    bool foundEmpty() const { return m_bFoundEmpty; }
+    // The folders whose tests did not decide within the budget, in the order they
+    // were made: a new folder has no expander meanwhile, a kept one its old kind.
+    // They belong to the tree after the splice.
+    const std::vector<TreeNode*>& undecided() const { return m_undecided; }
 
     // Whether a record's cached listing still names what the folder holds.
     static bool isListUnchanged(const TreeNode* node, int showFiles);
 
 private:
+    // One read of a listed folder again: whether its cached listing still names
+    // what it holds, and the listing that read made (null when the folder is gone,
+    // or when the raw read alone showed that nothing changed).
+    struct FreshRead
+    {
+        bool unchanged = false;
+        std::unique_ptr<folvane::FolderListing> fresh;
+    };
+    static FreshRead readAgain(const TreeNode* node, int showFiles);
+
     bool stopRequested() const { return m_in.pStop != nullptr && m_in.pStop->load(); }
     void loadChildren(TreeNode* node);
     void refreshInto(TreeNode* node, std::vector<TreeNode*>* rows);
@@ -74,8 +99,10 @@ private:
     std::unique_ptr<TreeNode> nodeFromRecord(TreeRecord* record, TreeNode* parent) const;
     // hidden: what the fresh listing says of the child's entry.
     void placeRefreshedChild(TreeNode* child, bool hidden, std::vector<TreeNode*>* rows);
-    // The emptiness tests of new folder children, side by side; their kinds go to node and record.
-    void testFolders(const std::vector<TreeNode*>& folders) const;
+    // The emptiness tests of folder children, side by side; their kinds go to node
+    // and record. kept: children made from kept records, which keep their kind
+    // while undecided (new ones have no expander meanwhile).
+    void testFolders(const std::vector<TreeNode*>& folders, bool kept);
 
     TreeNode* m_pTarget; // the live node; never touched off the GUI thread
     Inputs m_in;
@@ -83,7 +110,10 @@ private:
     bool m_bRetype = false;
     std::vector<QString> m_folderPaths; // a retyping job's
     std::vector<ENUM_NODE_TYPE> m_types;
-    bool m_bListed = false;            // a first listing that found its folder
+    bool m_bListed = false; // a first listing that found its folder
+    QString m_strTestPath;  // set: the folder's own test comes first
+    bool m_bFoundEmpty = false;
+    std::vector<TreeNode*> m_undecided;
     std::unique_ptr<TreeNode> m_pNode; // the job's own copy of the folder, without a parent
     TreeRecord m_record;               // the job's own copy of the folder's record, when it has one
     std::vector<TreeNode*> m_rows;

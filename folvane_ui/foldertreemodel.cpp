@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <functional>
 
 #include "folvane_ui/folvanelisting.h"
 #include "folvane_ui/pickergeometry.h"
@@ -56,13 +57,17 @@ CFolderTreeModel::Expansion CFolderTreeModel::openOrClose(int row, bool open)
     // The dialog's rows are disabled while the loader thread lists.
     Q_ASSERT(!loading());
     TreeNode* node = rowNode(row);
-    // Only an opening needs the test (and the entry count it leaves).
-    if (open && isDirEmpty(folvane::emptinessTestPath(node), m_rules.nShowFiles) && node->nIconKind != 0) {
+    // Only an opening needs the test (and the entry count it leaves); one that
+    // does not decide in time is finished by the load on the loader thread.
+    // Computer's path is no folder: it never takes the empty shortcut.
+    const folvane::Emptiness emptiness =
+        open ? folvane::testEmptiness(folvane::emptinessTestPath(node), m_rules.nShowFiles, m_rules,
+                                      folvane::kGuiTestBudget, &m_nEntryCount)
+             : folvane::Emptiness::NotEmpty;
+    const bool computer = node->nIconKind == 0;
+    if (emptiness == folvane::Emptiness::Empty && !computer) {
         // Emptied or gone: a row with nothing to list, in node and record, as a refresh would type it.
-        node->eType = NODE_EMPTY_DIR;
-        if (node->pRecord != nullptr) {
-            node->pRecord->eType = NODE_EMPTY_DIR;
-        }
+        markEmpty(node);
         return Expansion::Empty;
     }
     node->bExpanded = open;
@@ -74,13 +79,19 @@ CFolderTreeModel::Expansion CFolderTreeModel::openOrClose(int row, bool open)
         return Expansion::Done;
     }
     m_nLoadedCount = 0;
-    if (!needAsyncLoad(node)) {
+    const bool testFirst = emptiness == folvane::Emptiness::Undecided && !computer;
+    if (!testFirst && !needAsyncLoad(node)) {
+        const Retyping why = node->bLoaded ? Retyping::Refresh : Retyping::Listing;
         loadChildren(node);
         setLoaded(node);
-        return Expansion::Done;
+        return m_vecRetyping.empty() ? Expansion::Done : startRetyping(node, why);
     }
     m_pLoadingNode = node;
-    std::unique_ptr<CFolderLoadJob> unstarted = m_loader.start(makeJob(node));
+    std::unique_ptr<CFolderLoadJob> job = makeJob(node);
+    if (testFirst) {
+        job->testFirst(folvane::emptinessTestPath(node));
+    }
+    std::unique_ptr<CFolderLoadJob> unstarted = m_loader.start(std::move(job));
     if (unstarted) {
         // Nothing was listed: what the job took goes back as it was.
         unstarted->spliceInto(node, &m_roots);
@@ -101,12 +112,116 @@ bool CFolderTreeModel::finishLoad()
     TreeNode* node = m_pLoadingNode;
     m_pLoadingNode = nullptr;
     if (job->isRetype()) {
-        applyShownTypes(job->types());
+        applyTestedTypes(job->types(), node);
         return true;
     }
     splice(job.get());
+    if (job->foundEmpty()) {
+        // Nothing to list after all: the row is what the inline test would have made it.
+        node->bExpanded = false;
+        if (node->pRecord != nullptr) {
+            node->pRecord->bExpanded = false;
+        }
+        markEmpty(node);
+        return true;
+    }
     setLoaded(node);
     return true;
+}
+
+void CFolderTreeModel::markEmpty(TreeNode* node)
+{
+    node->eType = NODE_EMPTY_DIR;
+    if (node->pRecord != nullptr) {
+        node->pRecord->eType = NODE_EMPTY_DIR;
+    }
+}
+
+CFolderTreeModel::Expansion CFolderTreeModel::startRetyping(TreeNode* node, Retyping why)
+{
+    Q_ASSERT(!loading() && !m_vecRetyping.empty());
+    m_eRetyping = why;
+    std::vector<QString> paths;
+    paths.reserve(m_vecRetyping.size());
+    for (const TreeNode* folder : m_vecRetyping) {
+        paths.push_back(folvane::emptinessTestPath(folder));
+    }
+    m_pLoadingNode = node;
+    std::unique_ptr<CFolderLoadJob> unstarted =
+        m_loader.start(std::make_unique<CFolderLoadJob>(node, std::move(paths), loadInputs()));
+    if (unstarted) {
+        m_pLoadingNode = nullptr;
+        unstarted->run();
+        applyTestedTypes(unstarted->types(), node);
+        return Expansion::Done;
+    }
+    return Expansion::Testing;
+}
+
+void CFolderTreeModel::applyTestedTypes(const std::vector<ENUM_NODE_TYPE>& types, TreeNode* target)
+{
+    Q_ASSERT(types.size() == m_vecRetyping.size());
+    std::vector<TreeNode*> emptied; // kept folders refreshed while their tests ran that hold nothing listable
+    for (std::size_t i = 0; i < m_vecRetyping.size(); ++i) {
+        TreeNode* node = m_vecRetyping[i];
+        node->eType = types[i];
+        if (node->pRecord != nullptr) {
+            node->pRecord->eType = node->eType;
+        }
+        if (m_eRetyping != Retyping::ShowHidden && node->eType != NODE_DIR && node->pChildren) {
+            emptied.push_back(node);
+        }
+    }
+    // Everything is decided while every node still lives: a folder inside one that
+    // loses its children goes with it.
+    const auto inside = [&emptied](const TreeNode* node) {
+        for (const TreeNode* up = node->pParent; up != nullptr; up = up->pParent) {
+            if (std::find(emptied.begin(), emptied.end(), up) != emptied.end()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<TreeNode*> above; // the refreshed folders whose marks follow the kinds
+    if (m_eRetyping == Retyping::Refresh) {
+        for (const TreeNode* node : m_vecRetyping) {
+            if (inside(node)) {
+                continue;
+            }
+            for (TreeNode* up = node->pParent; up != nullptr; up = up->pParent) {
+                above.push_back(up);
+                if (up == target) {
+                    break;
+                }
+            }
+        }
+    }
+    emptied.erase(std::remove_if(emptied.begin(), emptied.end(), inside), emptied.end());
+    for (TreeNode* node : emptied) {
+        collapseNode(node);
+    }
+    m_vecRetyping.clear();
+    const CCheckMarks rules = marks();
+    switch (m_eRetyping) {
+    case Retyping::ShowHidden:
+        updateShownMarks();
+        break;
+    case Retyping::Refresh:
+        // Bottom-up, as the refresh recomputed them, then everything above the folder.
+        std::sort(above.begin(), above.end(), [](const TreeNode* a, const TreeNode* b) {
+            return a->nDepth != b->nDepth ? a->nDepth > b->nDepth : std::less<const TreeNode*>()(a, b);
+        });
+        above.erase(std::unique(above.begin(), above.end()), above.end());
+        for (TreeNode* folder : above) {
+            rules.updateNodeState(folder);
+        }
+        if (target->pParent != nullptr) {
+            rules.updateParentsState(target->pParent);
+        }
+        break;
+    case Retyping::Listing:
+        break;
+    }
 }
 
 void CFolderTreeModel::stopLoad()
@@ -172,8 +287,11 @@ void CFolderTreeModel::loadChildren(TreeNode* node)
 {
     Q_ASSERT(node != nullptr && !loading());
     std::unique_ptr<CFolderLoadJob> job = makeJob(node);
+    // On the GUI thread: no test of a child folder may hold it for long.
+    job->setTestBudget(folvane::kGuiTestBudget);
     job->run();
     splice(job.get());
+    m_vecRetyping = job->undecided();
 }
 
 void CFolderTreeModel::insertRowsBelow(const TreeNode* node, const std::vector<TreeNode*>& rows)

@@ -4,7 +4,8 @@
 // and showing hidden items do to them. Folders are listed inline or, when
 // large, by a job on the loader thread that the model splices back in. No
 // widgets: the dialog shows the rows and forwards its clicks here. The emptiness
-// tests after "Show hidden items" go to the loader thread the same way. GUI thread
+// tests after "Show hidden items", and every test that does not decide within
+// its budget on the GUI thread, go to the loader thread the same way. GUI thread
 // only; the loader thread never sees the model (folderloader.cpp).
 #include <QFont>
 #include <QString>
@@ -67,6 +68,8 @@ public:
         Empty,      // an empty folder: only its type changed, nothing to relayout
         Done,       // rows changed inline
         Background, // the loader thread lists; finishLoad follows its report
+        Testing,    // rows changed inline; the loader thread finishes the emptiness
+                    // tests that did not decide in time, and finishLoad applies them
         NotStarted  // no loader thread: the folder stays expanded and not loaded
     };
     Expansion openOrClose(int row, bool open);
@@ -81,7 +84,8 @@ public:
     void requestStop() { m_loader.requestStop(); }
     const CFolderLoader& loader() const { return m_loader; }
 
-    // A first listing or a refresh of node, inline.
+    // A first listing or a refresh of node, inline. Its folders' tests that did not
+    // decide in time are left in m_vecRetyping.
     void loadChildren(TreeNode* node);
     void collapseNode(TreeNode* node);
     bool needAsyncLoad(TreeNode* node);
@@ -105,16 +109,33 @@ public:
 
     // "Show hidden items": the rows again, and the marks and types that depend on
     // them. More than kInlineLimit folder rows are tested on the loader thread
-    // (Background: finishLoad applies the types); else Done.
+    // (Background: finishLoad applies the types); else Done, or Testing when some
+    // tests did not decide in time.
     Expansion showHidden(bool show);
 
 private:
     friend class CFolvaneWidgetProbe; // tests and benchmarks of the view
 
+    // What the kinds tested on the loader thread were asked for, and so which marks follow them.
+    enum class Retyping
+    {
+        ShowHidden, // every folder row after "Show hidden items": the marks of the whole tree
+        Listing,    // the children of a first listing: no mark depends on their kinds
+        Refresh     // folders of a refresh: the marks of the refreshed folders above them
+    };
+
     std::unique_ptr<CFolderLoadJob> makeJob(TreeNode* node);
     CFolderLoadJob::Inputs loadInputs() const;
-    // The end of "Show hidden items": the tested kinds into the folder rows, then the marks.
-    void applyShownTypes(const std::vector<ENUM_NODE_TYPE>& types);
+    // Tests m_vecRetyping's folders on the loader thread for node: Testing, or, when
+    // no thread starts, Done with the kinds tested here.
+    Expansion startRetyping(TreeNode* node, Retyping why);
+    // The tested kinds into m_vecRetyping's folders, then the marks that follow them;
+    // target is the folder they were tested for.
+    void applyTestedTypes(const std::vector<ENUM_NODE_TYPE>& types, TreeNode* target);
+    // The end of "Show hidden items": the marks of the whole tree.
+    void updateShownMarks();
+    // A folder found empty when it was to be listed: its row loses its expander.
+    static void markEmpty(TreeNode* node);
     // Puts a job's result into the tree: its rows below the node's row, then the
     // root's marks after a refresh.
     void splice(CFolderLoadJob* job);
@@ -136,6 +157,7 @@ private:
     int m_nEntryCount = 0;
     int m_nLoadedCount = 0;
     TreeNode* m_pLoadingNode = nullptr;   // the folder the loader thread lists (the root: the rows it tests)
-    std::vector<TreeNode*> m_vecRetyping; // the rows whose kinds "Show hidden items" tests
-    CFolderLoader m_loader;               // last: joined before the tree goes
+    std::vector<TreeNode*> m_vecRetyping; // the folders whose kinds the loader thread tests
+    Retyping m_eRetyping = Retyping::ShowHidden;
+    CFolderLoader m_loader; // last: joined before the tree goes
 };

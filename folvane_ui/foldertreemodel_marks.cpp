@@ -101,7 +101,6 @@ CFolderTreeModel::Expansion CFolderTreeModel::showHidden(bool show)
     }
     // Every folder row is tested again under the new rule; a network drive keeps its kind.
     Q_ASSERT(m_vecRetyping.empty());
-    std::vector<QString> paths;
     for (std::size_t i = 1; i < m_vecVisibleNodes.size(); ++i) {
         TreeNode* node = m_vecVisibleNodes[i];
         if (show && node->bHidden) {
@@ -117,36 +116,42 @@ CFolderTreeModel::Expansion CFolderTreeModel::showHidden(bool show)
             continue;
         }
         m_vecRetyping.push_back(node);
+    }
+    if (static_cast<int>(m_vecRetyping.size()) > kInlineLimit) {
+        // The tests go to the loader thread; the tree stays as it is until they are applied.
+        return startRetyping(root, Retyping::ShowHidden) == Expansion::Testing ? Expansion::Background
+                                                                               : Expansion::Done;
+    }
+    // Here, each within the budget; the tests that do not decide in time go to the loader thread.
+    std::vector<QString> paths;
+    paths.reserve(m_vecRetyping.size());
+    for (const TreeNode* node : m_vecRetyping) {
         paths.push_back(folvane::emptinessTestPath(node));
     }
-    if (static_cast<int>(paths.size()) <= kInlineLimit) {
-        applyShownTypes(folvane::folderTypes(paths, m_rules));
-        return Expansion::Done;
-    }
-    // The tests go to the loader thread; the tree stays as it is until they are applied.
-    m_pLoadingNode = root;
-    std::unique_ptr<CFolderLoadJob> unstarted =
-        m_loader.start(std::make_unique<CFolderLoadJob>(root, std::move(paths), loadInputs()));
-    if (unstarted) {
-        m_pLoadingNode = nullptr;
-        unstarted->run();
-        applyShownTypes(unstarted->types());
-        return Expansion::Done;
-    }
-    return Expansion::Background;
-}
-
-void CFolderTreeModel::applyShownTypes(const std::vector<ENUM_NODE_TYPE>& types)
-{
-    Q_ASSERT(types.size() == m_vecRetyping.size());
+    const std::vector<ENUM_NODE_TYPE> types =
+        folvane::folderTypes(paths, m_rules, nullptr, folvane::kGuiTestBudget);
+    std::vector<TreeNode*> undecided;
     for (std::size_t i = 0; i < m_vecRetyping.size(); ++i) {
         TreeNode* node = m_vecRetyping[i];
+        if (types[i] == NODE_UNSET) {
+            undecided.push_back(node);
+            continue;
+        }
         node->eType = types[i];
         if (node->pRecord != nullptr) {
             node->pRecord->eType = node->eType;
         }
     }
-    m_vecRetyping.clear();
+    m_vecRetyping.swap(undecided);
+    if (m_vecRetyping.empty()) {
+        updateShownMarks();
+        return Expansion::Done;
+    }
+    return startRetyping(root, Retyping::ShowHidden);
+}
+
+void CFolderTreeModel::updateShownMarks()
+{
     TreeNode* root = m_pRootNode.get();
     const CCheckMarks rules = marks();
     rules.updateSubtreeState(root);

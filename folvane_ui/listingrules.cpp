@@ -17,21 +17,29 @@ constexpr int kExactCountLimit = 101;
 
 namespace folvane {
 
-bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, int* entryCount)
+Emptiness testEmptiness(const QString& path, int showFiles, const ListingRules& rules, int budget,
+                        int* entryCount)
 {
     // A link is empty whatever it leads to; nothing is counted for it or for a missing folder.
     // The empty path names a folder for QDir, but one in which nothing is listed.
     platform::FolderReader reader(QFile::encodeName(path).toStdString(),
                                   platform::FolderReader::FinalLink::Refuse);
     if (reader.state() == platform::FolderOpen::Missing && !path.isEmpty()) {
-        return true;
+        return Emptiness::Empty;
     }
     const QDir::Filters filters = emptinessFilters(showFiles, rules.bShowHidden);
     // Counts every entry up to the limit, but tests entries only until one is listable.
     int count = 0;
+    int read = 0;
     bool listable = false;
+    bool decided = true;
     QString name;
     while (reader.next()) {
+        if (budget > 0 && ++read > budget) {
+            decided = false;
+            count = kExactCountLimit;
+            break;
+        }
         if (!FolderListing::decodeAndFilter(&reader, filters, &name)) {
             continue;
         }
@@ -47,11 +55,26 @@ bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, i
     if (entryCount != nullptr) {
         *entryCount = count;
     }
-    return !listable;
+    if (listable) {
+        return Emptiness::NotEmpty;
+    }
+    return decided ? Emptiness::Empty : Emptiness::Undecided;
+}
+
+ENUM_NODE_TYPE folderType(const QString& path, const ListingRules& rules, int budget)
+{
+    switch (testEmptiness(path, rules.nShowFiles, rules, budget)) {
+    case Emptiness::Empty:
+        return NODE_EMPTY_DIR;
+    case Emptiness::NotEmpty:
+        return NODE_DIR;
+    default:
+        return NODE_UNSET;
+    }
 }
 
 std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules,
-                                        const std::atomic<bool>* stop)
+                                        const std::atomic<bool>* stop, int budget)
 {
     // Each test is a folder listing of its own and the time is the system's: a long
     // list is split over a few threads. They read only the paths and the rules and
@@ -64,7 +87,7 @@ std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
                 return;
             }
-            types[i] = folderType(paths[i], rules);
+            types[i] = folderType(paths[i], rules, budget);
         }
     };
     const std::size_t threads =
@@ -103,7 +126,7 @@ ENUM_NODE_TYPE kindOf(const Entry& entry, EntryPass pass, const ListingRules& ru
         if (entry.isDir() && entry.isExecutable()) {
             return NODE_DIR;
         }
-        if (entry.isFile() && entry.isReadable() && rules.passesSuffixFilter(entry.suffix())) {
+        if (entry.isFile() && entry.isReadable() && rules.passesSuffixFilter(entry)) {
             return NODE_FILE;
         }
         *skip = true;

@@ -25,7 +25,11 @@ struct ListingRules
     {
         return !bSuffixFilter || listSuffixFilter.contains(suffix, Qt::CaseSensitive);
     }
-    bool passesSuffixFilter(const QFileInfo& entry) const { return passesSuffixFilter(entry.suffix()); }
+    // An entry (a QFileInfo or a ListedEntry): its suffix is made only while the filter is on.
+    template <class Entry> bool passesSuffixFilter(const Entry& entry) const
+    {
+        return !bSuffixFilter || passesSuffixFilter(entry.suffix());
+    }
     // A folder the picker can open, or a readable file that passes the suffix filter.
     bool isListable(const QFileInfo& entry) const { return isListableEntry(entry); }
     bool isListable(const folvane::ListedEntry& entry) const { return isListableEntry(entry); }
@@ -42,36 +46,56 @@ private:
         if (entry.isDir()) {
             return entry.isExecutable();
         }
-        return entry.isFile() && entry.isReadable() && passesSuffixFilter(entry.suffix());
+        return entry.isFile() && entry.isReadable() && passesSuffixFilter(entry);
     }
 };
 
 namespace folvane {
 
-// Nothing listable in the folder (also a link or a missing folder). The entries
-// counted, exactly up to 101, go to entryCount when it is given.
-bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules, int* entryCount = nullptr);
+// Entries that an emptiness test on the GUI thread may read before it leaves the
+// answer to the loader thread: a folder of a million hidden entries is read there.
+constexpr int kGuiTestBudget = 1024;
 
-// A folder's kind by the emptiness test.
-inline ENUM_NODE_TYPE folderType(const QString& path, const ListingRules& rules)
+enum class Emptiness
 {
-    return isDirEmpty(path, rules.nShowFiles, rules) ? NODE_EMPTY_DIR : NODE_DIR;
+    Empty,
+    NotEmpty,
+    Undecided, // the budget ran out first
+};
+
+// Whether the folder holds anything listable (a link or a missing folder holds
+// nothing). The entries counted, exactly up to 101, go to entryCount when it is
+// given; a test that can answer only after more than budget entries (0: no
+// bound) stops there, and then counts 101, for a folder that big lists on the
+// loader thread anyway.
+Emptiness testEmptiness(const QString& path, int showFiles, const ListingRules& rules, int budget,
+                        int* entryCount = nullptr);
+
+// Nothing listable in the folder: testEmptiness without a bound.
+inline bool isDirEmpty(const QString& path, int showFiles, const ListingRules& rules,
+                       int* entryCount = nullptr)
+{
+    return testEmptiness(path, showFiles, rules, 0, entryCount) == Emptiness::Empty;
 }
 
+// A folder's kind by the emptiness test; NODE_UNSET when it is undecided within budget.
+ENUM_NODE_TYPE folderType(const QString& path, const ListingRules& rules, int budget = 0);
+
 // The kinds of many folders, in order: folderType of each, tested side by side.
-// Once stop is set, the folders not tested yet are left NODE_UNSET.
+// Once stop is set, the folders not tested yet are left NODE_UNSET, as are the
+// folders undecided within budget.
 std::vector<ENUM_NODE_TYPE> folderTypes(const std::vector<QString>& paths, const ListingRules& rules,
-                                        const std::atomic<bool>* stop = nullptr);
+                                        const std::atomic<bool>* stop = nullptr, int budget = 0);
 
 enum class EntryPass
 {
-    FirstListing, // only what the picker can open or read; anything else is skipped
-    Refresh       // what the disk says: a folder, a file, or unset for anything else
+    FirstListing, // an entry of a folder's listing, first or refreshed alike: only what
+                  // the picker can open or read; anything else is skipped
+    RootItem      // a root-level item: what the disk says, a folder, a file, or unset
 };
 
 // The kind of a listed entry ("." and ".." never get here), or NODE_UNSET with
-// *skip set when the first listing leaves it out. A refresh keeps an entry that
-// has become unreadable, as its record may hold marks.
+// *skip set when the listing leaves it out.
 ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip);
 // The kind of a FolderListing's entry before its emptiness test: a folder comes
 // back NODE_DIR, for the caller to test with folderType or, for many, folderTypes.

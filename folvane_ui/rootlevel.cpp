@@ -120,7 +120,7 @@ QString emptinessTestPath(const TreeNode* node)
 ENUM_NODE_TYPE rootEntryType(const QString& path, const ListingRules& rules)
 {
     bool skip = false;
-    const ENUM_NODE_TYPE type = classifyEntry(QFileInfo(path), EntryPass::Refresh, rules, &skip);
+    const ENUM_NODE_TYPE type = classifyEntry(QFileInfo(path), EntryPass::RootItem, rules, &skip);
     const QString tested = rootEntryTestPath(path);
     return type == NODE_EMPTY_DIR && tested != path ? folderType(tested, rules) : type;
 }

@@ -1,5 +1,6 @@
 #include "platform/folderreader.h"
 
+#include <cassert>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,31 +48,65 @@ FolderReader::~FolderReader()
     }
 }
 
+void FolderReader::keepEntries()
+{
+    assert(m_blocks.empty());
+    m_keep = true;
+}
+
+void FolderReader::rewind()
+{
+    assert(m_keep);
+    m_block = 0;
+    m_offset = 0;
+    m_name = nullptr;
+    m_nameLength = 0;
+}
+
+bool FolderReader::nextBlock()
+{
+    if (m_block + 1 < m_blocks.size()) {
+        ++m_block; // a kept block, given again
+        m_offset = 0;
+        return true;
+    }
+    if (m_ended) {
+        return false;
+    }
+    if (m_keep || m_blocks.empty()) {
+        // Not zeroed: the system writes what is read, and an emptiness test of each of
+        // many folders would otherwise clear the whole buffer for a few bytes.
+        m_blocks.push_back(Block{std::unique_ptr<char[]>(new char[kBufferBytes]), 0});
+    }
+    Block& block = m_blocks.back();
+    ssize_t got;
+    do {
+        got = ::getdents64(m_fd, block.bytes.get(), kBufferBytes);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        m_ended = true;
+        if (m_keep) {
+            m_blocks.pop_back();
+        }
+        m_block = m_blocks.size();
+        return false;
+    }
+    block.size = static_cast<std::size_t>(got);
+    m_block = m_blocks.size() - 1;
+    m_offset = 0;
+    return true;
+}
+
 bool FolderReader::next()
 {
     m_name = nullptr;
     m_nameLength = 0;
-    if (m_ended) {
-        return false;
-    }
-    if (m_offset >= m_bufferEnd) {
-        if (!m_buffer) {
-            // Not zeroed: the system writes what is read, and an emptiness test of each of
-            // many folders would otherwise clear the whole buffer for a few bytes.
-            m_buffer.reset(new char[kBufferBytes]);
-        }
-        ssize_t got;
-        do {
-            got = ::getdents64(m_fd, m_buffer.get(), kBufferBytes);
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-            m_ended = true;
+    if (m_block >= m_blocks.size() || m_offset >= m_blocks[m_block].size) {
+        if (!nextBlock()) {
             return false;
         }
-        m_bufferEnd = static_cast<std::size_t>(got);
-        m_offset = 0;
     }
-    const auto* entry = reinterpret_cast<const struct dirent64*>(m_buffer.get() + m_offset);
+    const auto* entry = reinterpret_cast<const struct dirent64*>(m_blocks[m_block].bytes.get() + m_offset);
     m_offset += entry->d_reclen;
     m_name = entry->d_name;
     m_nameLength = std::char_traits<char>::length(entry->d_name);

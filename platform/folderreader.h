@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -54,6 +55,13 @@ public:
     // False at the end, or when the folder cannot be read any further.
     bool next();
 
+    // Keeps what is read from here on (asked before the first next()), so that
+    // rewind() can give the same entries again without reading the folder twice.
+    void keepEntries();
+    // Back to before the first entry: next() gives the kept entries again, in
+    // the same order, then whatever the folder still holds beyond them.
+    void rewind();
+
     // The current entry's name, raw bytes as the system gives them.
     const char* name() const { return m_name; }
     std::size_t nameLength() const { return m_nameLength; }
@@ -67,10 +75,21 @@ public:
 private:
     void examineLink();
 
+    // Makes the next block of entries current; false when there is none.
+    bool nextBlock();
+
+    struct Block
+    {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+
     int m_fd = -1;
     FolderOpen m_state = FolderOpen::Missing;
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_bufferEnd = 0;
+    // The blocks read: only the last one unless the entries are kept.
+    std::vector<Block> m_blocks;
+    bool m_keep = false;
+    std::size_t m_block = 0; // the current block; m_blocks.size() before the first
     std::size_t m_offset = 0;
     bool m_ended = false;
 

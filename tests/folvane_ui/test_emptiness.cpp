@@ -135,6 +135,36 @@ TEST_F(EmptinessTest, CountIsExactUpToOneHundredAndOne)
     }
 }
 
+// A bounded test reads at most its budget of entries ("." and ".." among them):
+// what it cannot answer in time is undecided, and counts as more than a hundred.
+TEST_F(EmptinessTest, ABoundedTestStopsAtItsBudget)
+{
+    const int budget = 40;
+    folder("fits");
+    files("fits", budget - 2, "txt"); // exactly the budget
+    folder("over");
+    files("over", budget - 1, "txt");
+    folder("shown");
+    files("shown", budget, "txt");
+    file("shown/a.dat");
+    ListingRules rules;
+    rules.bSuffixFilter = true;
+    rules.listSuffixFilter = QStringList({QStringLiteral("dat")});
+    int count = -1;
+    EXPECT_EQ(folvane::testEmptiness(path("fits"), 1, rules, budget, &count), folvane::Emptiness::Empty);
+    EXPECT_EQ(count, budget);
+    EXPECT_EQ(folvane::testEmptiness(path("over"), 1, rules, budget, &count), folvane::Emptiness::Undecided);
+    EXPECT_EQ(count, 101);
+    EXPECT_EQ(folvane::testEmptiness(path("over"), 1, rules, budget), folvane::Emptiness::Undecided);
+    EXPECT_EQ(folvane::folderType(path("over"), rules, budget), NODE_UNSET);
+    EXPECT_EQ(folvane::folderType(path("over"), rules), NODE_EMPTY_DIR); // no bound
+    // Listable, but fewer than a hundred and one entries only the whole folder would tell.
+    EXPECT_NE(folvane::testEmptiness(path("shown"), 1, rules, budget, &count), folvane::Emptiness::Empty);
+    EXPECT_EQ(count, 101);
+    EXPECT_FALSE(folvane::isDirEmpty(path("shown"), 1, rules, &count));
+    EXPECT_EQ(count, budget + 3);
+}
+
 } // namespace
 
 // Many folders tested side by side give, in order, what one test of each gives:

@@ -373,20 +373,24 @@ void compareListings(const Fixture& fx)
             ASSERT_EQ(listing.read(path, showFiles), listed);
             ASSERT_EQ(int(listing.entries().size()), expected.size());
             EXPECT_EQ(listing.holdsNothing(), folvane::holdsNothing(expected));
-            std::vector<QString> names = {QStringLiteral("stale")};
-            EXPECT_EQ(folvane::FolderListing::readNames(path, showFiles, &names), listed);
-            ASSERT_EQ(int(names.size()), expected.size());
+            // A second read lists the same, from the entries it read first: never
+            // unchanged beside a listing that was never read.
+            folvane::FolderListing again;
+            EXPECT_EQ(folvane::FolderListing().reread(path, showFiles, &again),
+                      listed ? folvane::FolderListing::Reread::Listed
+                             : folvane::FolderListing::Reread::Missing);
+            ASSERT_EQ(int(again.entries().size()), expected.size());
             for (int i = 0; i < expected.size(); ++i) {
                 const QFileInfo& info = expected.at(i);
                 const folvane::ListedEntry& entry = listing.entries()[static_cast<std::size_t>(i)];
                 ASSERT_EQ(answersOf(listing, entry), answersOf(info)) << "at " << i;
-                EXPECT_EQ(names[static_cast<std::size_t>(i)], info.fileName());
+                EXPECT_EQ(answersOf(again, again.entries()[static_cast<std::size_t>(i)]), answersOf(info));
                 if (showFiles != 1) {
                     continue; // the same entries again, fewer of them
                 }
                 for (const ListingRules& r : rules) {
                     EXPECT_EQ(r.isListable(entry), r.isListable(info)) << answersOf(info);
-                    for (const auto pass : {folvane::EntryPass::FirstListing, folvane::EntryPass::Refresh}) {
+                    for (const auto pass : {folvane::EntryPass::FirstListing, folvane::EntryPass::RootItem}) {
                         bool skipNew = false;
                         bool skipOld = false;
                         const ENUM_NODE_TYPE typeNew =
@@ -477,9 +481,6 @@ TEST(FolderListingTest, AnEmptyPathListsNothing)
     ASSERT_TRUE(QDir::setCurrent(before));
     EXPECT_TRUE(listed);
     EXPECT_TRUE(listing.entries().empty());
-    std::vector<QString> names;
-    EXPECT_TRUE(folvane::FolderListing::readNames(QString(), 1, &names));
-    EXPECT_TRUE(names.empty());
     EXPECT_TRUE(empty);
     EXPECT_EQ(empty, expectedEmpty);
     EXPECT_EQ(count, 0);
@@ -529,9 +530,16 @@ QStringList namesOf(const folvane::FolderListing& listing)
 
 QStringList freshNames(const QString& path, int showFiles)
 {
-    std::vector<QString> names;
-    EXPECT_TRUE(folvane::FolderListing::readNames(path, showFiles, &names));
-    return QStringList(names.begin(), names.end());
+    folvane::FolderListing listing;
+    EXPECT_TRUE(listing.read(path, showFiles));
+    return namesOf(listing);
+}
+
+// A second read finds exactly the raw entries that made the listing.
+bool matchesRawRead(const folvane::FolderListing& listing, const QString& path, int showFiles)
+{
+    folvane::FolderListing fresh;
+    return listing.reread(path, showFiles, &fresh) == folvane::FolderListing::Reread::Unchanged;
 }
 
 } // namespace
@@ -623,11 +631,21 @@ TEST(FolderListingTest, ARawReadMatchesOnlyWhileTheFolderListsTheSameNames)
         c.make(fx);
         folvane::FolderListing listing;
         ASSERT_TRUE(listing.read(fx.top(), c.showFiles));
-        EXPECT_TRUE(listing.matchesRawRead(fx.top(), c.showFiles));
-        EXPECT_FALSE(listing.matchesRawRead(fx.top(), 1 - c.showFiles)); // another filter
+        EXPECT_TRUE(matchesRawRead(listing, fx.top(), c.showFiles));
+        EXPECT_FALSE(matchesRawRead(listing, fx.top(), 1 - c.showFiles)); // another filter
         c.change(fx);
         EXPECT_NE(freshNames(fx.top(), c.showFiles), namesOf(listing)); // the case is a real change
-        EXPECT_FALSE(listing.matchesRawRead(fx.top(), c.showFiles));
+        EXPECT_FALSE(matchesRawRead(listing, fx.top(), c.showFiles));
+        // What the one read lists is what a read of its own lists, answer for answer:
+        // an entry of another kind under an old name is asked again.
+        folvane::FolderListing fresh;
+        folvane::FolderListing plain;
+        ASSERT_EQ(listing.reread(fx.top(), c.showFiles, &fresh), folvane::FolderListing::Reread::Listed);
+        ASSERT_TRUE(plain.read(fx.top(), c.showFiles));
+        ASSERT_EQ(fresh.entries().size(), plain.entries().size());
+        for (std::size_t i = 0; i < plain.entries().size(); ++i) {
+            EXPECT_EQ(answersOf(fresh, fresh.entries()[i]), answersOf(plain, plain.entries()[i]));
+        }
     }
 
     Fixture fx;
@@ -635,12 +653,12 @@ TEST(FolderListingTest, ARawReadMatchesOnlyWhileTheFolderListsTheSameNames)
     fx.file("a.txt");
     folvane::FolderListing listing;
     ASSERT_TRUE(listing.read(fx.top(), 1));
-    EXPECT_FALSE(folvane::FolderListing().matchesRawRead(fx.top(), 1)); // never read
+    EXPECT_FALSE(matchesRawRead(folvane::FolderListing(), fx.top(), 1)); // never read
     ASSERT_EQ(::unlink(fx.bytes("a.txt")), 0);
     ASSERT_EQ(::rmdir(fx.root().constData()), 0);
-    EXPECT_FALSE(listing.matchesRawRead(fx.top(), 1)); // the folder is gone
+    EXPECT_FALSE(matchesRawRead(listing, fx.top(), 1)); // the folder is gone
 
     folvane::FolderListing here;
     ASSERT_TRUE(here.read(QString(), 1));
-    EXPECT_TRUE(here.matchesRawRead(QString(), 1)); // the empty path lists nothing, as before
+    EXPECT_TRUE(matchesRawRead(here, QString(), 1)); // the empty path lists nothing, as before
 }

@@ -111,9 +111,9 @@ TEST_F(FolderTreeModelTest, MarksAndTheResult)
     EXPECT_FALSE(model.root()->bPartial || model.root()->bChecked);
 }
 
-// The first listing leaves out what the picker can neither open nor read; a
-// refresh keeps what the disk holds, as its record may carry marks.
-TEST_F(FolderTreeModelTest, OneEntryClassifierForFirstListingAndRefresh)
+// A listing, first or refreshed, leaves out what the picker can neither open nor
+// read; a root-level item is what the disk holds.
+TEST_F(FolderTreeModelTest, OneEntryClassifierForListingsAndRootItems)
 {
     fixture.makeTree({"full/", "full/x.txt", "empty/", "a.txt", "a.md"});
     ASSERT_EQ(mkfifo(QFile::encodeName(fixture.dataPath(QStringLiteral("pipe"))).constData(), 0644), 0);
@@ -124,7 +124,7 @@ TEST_F(FolderTreeModelTest, OneEntryClassifierForFirstListingAndRefresh)
     {
         const char* entry;
         ENUM_NODE_TYPE first; // NODE_UNSET: skipped
-        ENUM_NODE_TYPE refresh;
+        ENUM_NODE_TYPE rootItem;
     };
     for (const Case& c : {Case{"full", NODE_DIR, NODE_DIR}, Case{"empty", NODE_EMPTY_DIR, NODE_EMPTY_DIR},
                           Case{"a.txt", NODE_FILE, NODE_FILE}, Case{"a.md", NODE_UNSET, NODE_FILE},
@@ -138,7 +138,7 @@ TEST_F(FolderTreeModelTest, OneEntryClassifierForFirstListingAndRefresh)
         if (!skip) {
             EXPECT_EQ(first, c.first);
         }
-        EXPECT_EQ(folvane::classifyEntry(info, folvane::EntryPass::Refresh, rules, &skip), c.refresh);
+        EXPECT_EQ(folvane::classifyEntry(info, folvane::EntryPass::RootItem, rules, &skip), c.rootItem);
         EXPECT_FALSE(skip);
     }
 }

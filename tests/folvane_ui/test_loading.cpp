@@ -607,6 +607,87 @@ TEST_F(LoadingTest, ShowingHiddenItemsTestsManyFolderRowsOnTheLoaderThread)
     }
 }
 
+// An emptiness test on the GUI thread reads at most its budget of entries: a
+// sub-folder just over it of entries that are not shown (hidden files while
+// hidden items are hidden, or files without files) is tested on the loader
+// thread under the loading state, at its first listing, at every refresh and
+// after "Show hidden items"; its row takes its kind when the answer comes.
+TEST_F(LoadingTest, AChildFolderTestThatDoesNotDecideInTimeEndsOnTheLoaderThread)
+{
+    const int over = folvane::kGuiTestBudget + 16;
+    struct Case
+    {
+        int showFiles;
+        const char* prefix;
+    };
+    for (const Case c : {Case{1, ".h"}, Case{0, "f"}}) {
+        SCOPED_TRACE(c.showFiles);
+        QDir(fixture.dataPath(QStringLiteral("d"))).removeRecursively();
+        files(QStringLiteral("d/heavy"), over, QLatin1String(c.prefix));
+        fixture.makeTree({"d/small/s/"});
+        open(c.showFiles);
+        run("expand .");
+        const int row = probe().rowOf(fixture.dataPath(QStringLiteral("d")));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first listing" : "refresh");
+            probe().openOrClose(true, row);
+            // The rows are there at once; the heavy one has no expander until its answer.
+            EXPECT_TRUE(probe().loading());
+            EXPECT_EQ(probe().loadingNode(), script->node(QStringLiteral("d")));
+            EXPECT_TRUE(allControlsDisabled());
+            EXPECT_EQ(loadingItems(), 1);
+            run("rows d d/heavy d/small\ntype d/heavy:empty d/small:dir");
+            ASSERT_TRUE(probe().waitLoaded());
+            EXPECT_TRUE(allControlsEnabled());
+            EXPECT_EQ(loadingItems(), 0);
+            run("rows d d/heavy d/small\ntype d/heavy:empty d/small:dir\ncollapse d");
+        }
+        run("expand d");
+        for (const bool show : {true, false}) {
+            SCOPED_TRACE(show);
+            probe().showHidden(show);
+            // Hidden files shown are listable at once; files without files never are.
+            EXPECT_EQ(probe().loading(), !show || c.showFiles == 0);
+            ASSERT_TRUE(probe().waitLoaded());
+            run(QStringLiteral("type d/heavy:%1").arg(show && c.showFiles == 1 ? "dir" : "empty"));
+        }
+        // A listable entry among them: the row has its expander once the answer is in.
+        fixture.makeTree({"d/heavy/z/"});
+        run("collapse d\nexpand d\ntype d/heavy:dir");
+        EXPECT_TRUE(allControlsEnabled());
+    }
+}
+
+// Expanding a folder whose own test does not decide in time: the loader thread
+// ends the test, then lists the folder, or leaves its row without an expander.
+TEST_F(LoadingTest, AFolderWhoseOwnTestDoesNotDecideInTimeLoadsInTheBackground)
+{
+    const int over = folvane::kGuiTestBudget + 16;
+    files(QStringLiteral("d/e"), over, QStringLiteral(".h"));
+    files(QStringLiteral("d/f"), over, QStringLiteral(".h"));
+    fixture.touch(QStringLiteral("d/f/a.txt"));
+    open();
+    run("expand .\nexpand d\ntype d/e:empty d/f:dir");
+    TreeNode* e = script->node(QStringLiteral("d/e"));
+    e->eType = NODE_DIR; // as a row that had entries when it was tested
+    probe().openOrClose(true, probe().rowOf(e->strPath));
+    EXPECT_TRUE(probe().loading());
+    EXPECT_TRUE(allControlsDisabled());
+    ASSERT_TRUE(probe().waitLoaded());
+    run("type d/e:empty\nrows d d/e d/f");
+    EXPECT_FALSE(e->bExpanded || e->pRecord->bExpanded || e->bLoaded);
+    EXPECT_TRUE(allControlsEnabled());
+
+    // One file shown among the hidden ones: more than a hundred entries to list.
+    probe().openOrClose(true, probe().rowOf(fixture.dataPath(QStringLiteral("d/f"))));
+    EXPECT_TRUE(probe().loading());
+    ASSERT_TRUE(probe().waitLoaded());
+    run("rows d d/e d/f d/f/a.txt\ntype d/f:dir");
+    TreeNode* f = script->node(QStringLiteral("d/f"));
+    EXPECT_TRUE(f->bExpanded && f->bLoaded);
+    EXPECT_EQ(f->pRecord->pChildren->size(), static_cast<std::size_t>(over + 1)); // hidden ones too
+}
+
 // The host ends the dialog while the loader thread tests the rows: nothing is applied.
 TEST_F(LoadingTest, TheHostStopsTheTestsOfShowHiddenItems)
 {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "folvane_ui/folvanelisting.h"
 #include "pickerfixture.h"
@@ -464,6 +465,32 @@ TEST_F(RefreshTest, TheComputerRootMatchesItsRecordsByPath)
     EXPECT_EQ(records, QStringList({fixture.path("first"), fixture.data(), desktop, QStringLiteral("Z:/")}));
 }
 
+// A refresh that finds new entries classifies them as a first listing does:
+// links to a FIFO and to a device get no row and no record, and OK never
+// returns them, while a new file beside them is listed.
+TEST_F(RefreshTest, ANewEntryIsClassifiedAsAFirstListingClassifiesIt)
+{
+    fixture.makeTree({"d/", "d/a.txt"});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fixture.path(QStringLiteral("pipe"))).constData(), 0644), 0);
+    open();
+    script->run("expand .\nexpand d\ncheck d\ncollapse d");
+    ASSERT_TRUE(
+        QFile::link(fixture.path(QStringLiteral("pipe")), fixture.dataPath(QStringLiteral("d/to-pipe"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), fixture.dataPath(QStringLiteral("d/to-null"))));
+    fixture.touch(QStringLiteral("d/b.txt"));
+    script->run("expand d\nrows d d/a.txt d/b.txt\nuncheck d\ncheck d/b.txt\nok d/b.txt");
+    QStringList records;
+    for (const auto& r : *script->node(QStringLiteral("d"))->pRecord->pChildren) {
+        records << r->strName;
+    }
+    EXPECT_EQ(records, QStringList({"a.txt", "b.txt"}));
+
+    // A first listing of the same folder, in a dialog of its own, gives the same rows.
+    dialog.reset();
+    open();
+    script->run("expand .\nexpand d\nrows d d/a.txt d/b.txt");
+}
+
 TEST(RefreshListing, NothingButDotEntries)
 {
     EXPECT_TRUE(folvane::holdsNothing({}));
@@ -490,7 +517,8 @@ TEST_F(RefreshTest, AnUnchangedFolderIsToldFromItsRawReadAndNoChangeSlipsThrough
     ASSERT_NE(d->pRecord, nullptr);
     const folvane::FolderListing* cached = d->pRecord->pEntries.get();
     ASSERT_NE(cached, nullptr);
-    EXPECT_TRUE(cached->matchesRawRead(d->strPath, 0));
+    folvane::FolderListing fresh;
+    EXPECT_EQ(cached->reread(d->strPath, 0, &fresh), folvane::FolderListing::Reread::Unchanged);
     script->run("collapse d\nexpand d\nrows d d/sub");
     d = script->node(QStringLiteral("d"));
     EXPECT_EQ(d->pRecord->pEntries.get(), cached);

@@ -2,6 +2,7 @@
 // access answer on the entry's full path, and the folder's own state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/folderreader.h"
 #include "temp_dir.h"
@@ -74,6 +76,20 @@ protected:
     }
     void TearDown() override { ::chmod(m_dir.file("shut").c_str(), 0755); }
 
+    // A folder "many" of 1000 files with long names, so that they fill more than
+    // one read of the buffer: the number and kPadding x's.
+    static constexpr std::size_t kPadding = 200;
+    std::string MakeMany()
+    {
+        const std::string many = m_dir.file("many");
+        EXPECT_EQ(::mkdir(many.c_str(), 0755), 0);
+        const std::string padding(kPadding, 'x');
+        for (int i = 0; i < 1000; ++i) {
+            MakeFile(many + "/" + std::to_string(i) + padding, 0644);
+        }
+        return many;
+    }
+
     TempDir m_dir;
 };
 
@@ -109,13 +125,7 @@ TEST_F(FolderReaderTest, EachEntryAnswersAsItsFullPath)
 
 TEST_F(FolderReaderTest, ManyEntriesSpanSeveralReads)
 {
-    const std::string many = m_dir.file("many");
-    ASSERT_EQ(::mkdir(many.c_str(), 0755), 0);
-    // Long names, so that they fill more than one read of the buffer.
-    const std::string padding(200, 'x');
-    for (int i = 0; i < 1000; ++i) {
-        MakeFile(many + "/" + std::to_string(i) + padding, 0644);
-    }
+    const std::string many = MakeMany();
     FolderReader reader(many);
     std::map<std::string, int> seen;
     while (reader.next()) {
@@ -126,6 +136,56 @@ TEST_F(FolderReaderTest, ManyEntriesSpanSeveralReads)
     for (const auto& entry : seen) {
         EXPECT_EQ(entry.second, 1) << entry.first;
     }
+}
+
+// Kept entries come again after a rewind exactly as first read, without a second
+// read of the folder (what changed since is not seen), and they still answer;
+// a rewind half-way gives the kept ones, then the rest of the folder.
+TEST_F(FolderReaderTest, KeptEntriesComeAgainWithoutASecondRead)
+{
+    const std::string many = MakeMany();
+    const std::string padding(kPadding, 'x');
+    ASSERT_EQ(::mkdir((many + "/sub").c_str(), 0755), 0);
+    const auto readAll = [](FolderReader* reader) {
+        std::vector<std::string> names;
+        while (reader->next()) {
+            names.emplace_back(reader->name(), reader->nameLength());
+        }
+        return names;
+    };
+    FolderReader reader(many);
+    reader.keepEntries();
+    const std::vector<std::string> first = readAll(&reader);
+    ASSERT_EQ(first.size(), 1003u);
+    MakeFile(many + "/later", 0644);
+    ASSERT_EQ(::unlink((many + "/0" + padding).c_str()), 0);
+    reader.rewind();
+    std::vector<std::string> again;
+    while (reader.next()) {
+        again.emplace_back(reader.name(), reader.nameLength());
+        EXPECT_EQ(reader.name()[reader.nameLength()], '\0');
+        if (again.back() == "sub") {
+            EXPECT_EQ(reader.kind(), EntryKind::Folder);
+        } else if (again.back() == "1" + padding) {
+            EXPECT_EQ(reader.kind(), EntryKind::File);
+            EXPECT_TRUE(reader.mayRead());
+        }
+    }
+    EXPECT_EQ(again, first);
+    EXPECT_FALSE(reader.next());
+
+    FolderReader half(many);
+    half.keepEntries();
+    std::vector<std::string> some;
+    for (int i = 0; i < 10 && half.next(); ++i) {
+        some.emplace_back(half.name(), half.nameLength());
+    }
+    half.rewind();
+    const std::vector<std::string> whole = readAll(&half);
+    ASSERT_GE(whole.size(), some.size());
+    EXPECT_TRUE(std::equal(some.begin(), some.end(), whole.begin()));
+    FolderReader plain(many);
+    EXPECT_EQ(whole, readAll(&plain));
 }
 
 TEST_F(FolderReaderTest, TheFolderItself)
