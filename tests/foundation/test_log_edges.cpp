@@ -45,7 +45,9 @@ std::map<std::wstring, int> MessagesOf(const std::wstring& text)
 // A line logged from a thread-local destructor (of an object made before the
 // thread's first line), from an exit handler or from a static destructor made
 // before the first line finds the log path's per-thread and static state gone
-// or going: it is written whole.
+// or going: it is written whole, in both modes. In the asynchronous mode the
+// exit handler and the static destructor run after the exit flush: their lines
+// are written by the thread that logs them.
 TEST(LogEdges, LinesFromTheEndOfThreadsAndOfTheProcessAreWritten)
 {
     struct Case
@@ -53,7 +55,7 @@ TEST(LogEdges, LinesFromTheEndOfThreadsAndOfTheProcessAreWritten)
         const char* mode;
         int code;
     };
-    const Case cases[] = {{"sync", 2}, {"sync", 1}};
+    const Case cases[] = {{"sync", 2}, {"sync", 1}, {"async", 2}, {"async", 1}};
     for (const Case& c : cases) {
         TempDir dir;
         int status = -1;
@@ -163,7 +165,7 @@ TEST(LogEdges, AForkWhileOtherThreadsLogGivesAChildThatLogs)
                       ZT::Log::SetMaxSize(0xFFFFFFFFu); // no child's line is rotated away
                       ZT::LogStream::SetAsync(async);
                       const std::string result = ForkWhileOthersLog(kRounds, &EndAtOnce);
-                      if (!result.empty() || async) {
+                      if (!result.empty()) {
                           return result;
                       }
                       const std::wstring text = DecodedFile(dir.file("app.out"));
@@ -175,5 +177,55 @@ TEST(LogEdges, AForkWhileOtherThreadsLogGivesAChildThatLogs)
                       return "";
                   }))
             << (async ? "asynchronous" : "synchronous");
+    }
+}
+
+namespace {
+
+void EndWithExit()
+{
+    std::exit(0);
+}
+
+} // namespace
+
+// A child forked from a process that logs asynchronously has no worker of its
+// own: it writes its own lines as it logs them, whether it ends with exit or
+// _exit, and never the lines its parent still holds in memory.
+TEST(LogEdges, AForkedChildOfAnAsynchronousWriterWritesItsOwnLines)
+{
+    for (void (*end)() : {&EndAtOnce, &EndWithExit}) {
+        TempDir dir;
+        EXPECT_EQ(
+            "", RunInChild([&]() -> std::string {
+                ZT::Log::SetLogName(dir.wpath() + L"/app");
+                ZT::LogStream::SetAsync(true);
+                ZT_LOG_ERROR("Edges::Parent") << "parent before";
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::alarm(kForkedChildSeconds);
+                    ZT_LOG_ERROR("Edges::Child") << "child a";
+                    ZT_LOG_ERROR("Edges::Child") << "child b";
+                    end();
+                    ::_exit(0);
+                }
+                int status = 0;
+                if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) {
+                    return "the child failed";
+                }
+                ZT_LOG_ERROR("Edges::Parent") << "parent after";
+                ZT::LogStream::FlushAsync();
+                std::wstring text;
+                for (int i = 0; i < 2000 && CountEndingWith(text, L"parent after") == 0; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    text = DecodedFile(dir.file("app.out"));
+                }
+                for (const wchar_t* line : {L"parent before", L"parent after", L"child a", L"child b"}) {
+                    if (CountEndingWith(text, line) != 1) {
+                        return "\"" + Narrow(line) + "\" is not in the log once: " + Narrow(text);
+                    }
+                }
+                return "";
+            }));
     }
 }

@@ -286,6 +286,34 @@ TEST(LogAsync, ATargetFileTakesTheBuffersInsteadOfTheLog)
               }));
 }
 
+// A target file whose last line was cut (a writer killed mid-line, here on an
+// odd byte) gets that line ended first, as the log does: the cut unit is
+// completed and every later character stays on its own two bytes.
+TEST(LogAsync, ACutTargetFileIsRepairedBeforeTheNextBuffer)
+{
+    TempDir dir;
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  ::alarm(kChildLimitSeconds);
+                  const std::string targetPath = dir.file("target.log");
+                  const std::string cut = std::string("\xFF\xFE", 2) + std::string("x\0y", 3);
+                  testing_support::WriteBytes(targetPath, cut);
+                  ZT::File target(ZT::FilePath((dir.wpath() + L"/target.log").c_str()));
+                  ZT::LogAsync::SetTargetFile(&target);
+                  ZT::LogStream::SetAsync(true);
+                  ZT::LogAsync::Append(L"after\r\n");
+                  ZT::LogStream::FlushAsync();
+                  const std::string expected =
+                      cut + std::string("\0", 1) + platform::WideToUtf16Le(L"\r\nafter\r\n\r\n", 11);
+                  if (!WaitForText(targetPath,
+                                   [&](const std::wstring&) { return ReadBytes(targetPath) == expected; })) {
+                      const std::string bytes = ReadBytes(targetPath);
+                      return "the cut line was not ended first: " + Narrow(Decode(bytes)) + " (" +
+                             std::to_string(bytes.size()) + " bytes)";
+                  }
+                  return "";
+              }));
+}
+
 // Lines of threads that log at once: each arrives once, whole, and in the order
 // its thread logged it. Eighty threads are more than the writer has slots for
 // lines waiting to be combined, so some of them append without one.
