@@ -229,3 +229,57 @@ TEST(LogEdges, AForkedChildOfAnAsynchronousWriterWritesItsOwnLines)
             }));
     }
 }
+
+namespace {
+
+bool SigPipePending()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+} // namespace
+
+// A process whose standard error is a pipe without a reader (its output piped
+// into "head", which has ended) is not killed when a writer prints a failure:
+// the write's SIGPIPE is taken back, the disposition and the signal mask stay as
+// they were, and a SIGPIPE that was already pending stays pending.
+TEST(LogEdges, AFailurePrintedToAPipeWithoutReaderEndsNothing)
+{
+    EXPECT_EQ("", RunInChild([]() -> std::string {
+                  int fds[2];
+                  if (::pipe(fds) != 0 || ::dup2(fds[1], 2) < 0) {
+                      return "no pipe";
+                  }
+                  ::close(fds[0]);
+                  ::close(fds[1]);
+                  ::signal(SIGPIPE, SIG_DFL);
+                  ZT::Log::WriteOutLog(nullptr); // prints "Invalid Parameters." on the standard error
+                  struct sigaction action;
+                  ::sigaction(SIGPIPE, nullptr, &action);
+                  if (action.sa_handler != SIG_DFL) {
+                      return "the disposition of SIGPIPE was changed";
+                  }
+                  sigset_t mask;
+                  ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+                  if (sigismember(&mask, SIGPIPE) == 1) {
+                      return "SIGPIPE was left blocked";
+                  }
+                  if (SigPipePending()) {
+                      return "a SIGPIPE was left pending";
+                  }
+                  // One of the process's own, pending while blocked, is not taken.
+                  sigset_t pipe;
+                  sigemptyset(&pipe);
+                  sigaddset(&pipe, SIGPIPE);
+                  ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+                  ::raise(SIGPIPE);
+                  ZT::Log::WriteOutLog(nullptr);
+                  if (!SigPipePending()) {
+                      return "the process's own pending SIGPIPE was taken";
+                  }
+                  ::signal(SIGPIPE, SIG_IGN); // discards it
+                  return "";
+              }));
+}
