@@ -2,14 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/file.h"
+#include "foundation/filepath.h"
 #include "foundation/log.h"
 #include "foundation/logstream.h"
 #include "log_text.h"
@@ -282,4 +290,159 @@ TEST(LogEdges, AFailurePrintedToAPipeWithoutReaderEndsNothing)
                   ::signal(SIGPIPE, SIG_IGN); // discards it
                   return "";
               }));
+}
+
+namespace {
+
+// Points the standard error at a file of the test's.
+bool CaptureStdErr(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool done = fd >= 0 && ::dup2(fd, 2) >= 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return done;
+}
+
+} // namespace
+
+// A FIFO in the log's place swallowed small lines and blocked the writer, with
+// its lock held, on a line larger than the pipe holds. It is refused at once,
+// as a log held by another writer is: the line is reported lost with 13.
+TEST(LogEdges, ALogThatIsNotARegularFileIsRefusedAtOnce)
+{
+    for (const std::size_t length : {std::size_t(10), std::size_t(80 * 1024)}) {
+        TempDir dir;
+        ASSERT_EQ(0, ::mkfifo(dir.file("app.out").c_str(), 0600));
+        EXPECT_EQ("",
+                  testing_support::RunInChildWithin(
+                      std::chrono::seconds(3),
+                      [&]() -> std::string {
+                          if (!CaptureStdErr(dir.file("stderr.txt"))) {
+                              return "cannot capture the standard error";
+                          }
+                          ZT::Log::SetLogName(dir.wpath() + L"/app");
+                          if (ZT::Log::WriteOutLog(std::wstring(length, L'f').c_str())) {
+                              return "a line into a FIFO was reported written";
+                          }
+                          const std::string expected =
+                              "Log::WriteOutLog(const wchar_t*) fails. ErrMsg:FileStream::FileStream(const "
+                              "FilePath, const ENUM_FILE_ACCESS)#_wfopen_s " +
+                              dir.file("app.out") + " fails.. ErrNum:13\n";
+                          const std::string printed = ReadBytes(dir.file("stderr.txt"));
+                          return printed == expected ? "" : "unexpected failure print: " + printed;
+                      }))
+            << length << " characters";
+    }
+}
+
+// Files the writers create are their owner's only, whatever the umask: a log
+// traces the paths a user picked, and another user's lock would stall it.
+TEST(LogEdges, NewLogFilesAreTheOwnersOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool (*write)(const std::wstring& path);
+    };
+    const Case cases[] = {
+        {"a log's first line",
+         [](const std::wstring& path) {
+             ZT::Log::SetLogName(path);
+             return ZT::Log::WriteOutLog(L"line");
+         }},
+        {"an append to a missing file",
+         [](const std::wstring& path) {
+             ZT::File file(ZT::FilePath((path + L".out").c_str()));
+             return file.AppendAllLines({L"line"}, true, FILE_ENCODING_UTF16LE);
+         }},
+        {"a file written from the start",
+         [](const std::wstring& path) {
+             ZT::File file(ZT::FilePath((path + L".out").c_str()));
+             return file.WriteAllLines({L"line"}, true, FILE_ENCODING_UTF16LE);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        EXPECT_EQ("", RunInChild([&]() -> std::string {
+                      ::umask(0);
+                      if (!c.write(dir.wpath() + L"/app")) {
+                          return "not written";
+                      }
+                      struct stat st;
+                      if (::stat(dir.file("app.out").c_str(), &st) != 0) {
+                          return "no file";
+                      }
+                      return (st.st_mode & 0777) == 0600 ? "" : "mode " + std::to_string(st.st_mode & 0777);
+                  }))
+            << c.name;
+    }
+}
+
+namespace {
+
+// True once the process holds a descriptor of path (polled for a few seconds).
+bool WaitUntilOpenIn(pid_t pid, const std::string& path)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (int i = 0; i < 5000; ++i) {
+        if (DIR* fds = ::opendir(folder.c_str())) {
+            bool found = false;
+            while (dirent* entry = ::readdir(fds)) {
+                char target[4096];
+                const ssize_t n =
+                    ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+                found = found || (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path);
+            }
+            ::closedir(fds);
+            if (found) {
+                return true;
+            }
+        }
+        ::usleep(1000);
+    }
+    return false;
+}
+
+} // namespace
+
+// With the stage count 0 another process rotates the log by deleting it. A
+// writer that opened the file before that and took its lock after must not
+// write into the deleted file (and report the line written): it opens the log
+// again by its name.
+TEST(LogEdges, AWriterWhoseLogWasDeletedUnderItWritesIntoTheNewLog)
+{
+    TempDir dir;
+    const std::string out = dir.file("app.out");
+    testing_support::WriteBytes(out, platform::WideToUtf16Le(L"old\r\n", 5));
+    const int held = ::open(out.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX)) << "the rotating process's lock";
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(kForkedChildSeconds);
+        ::close(held); // the parent's copy keeps the lock
+        ::close(ready[0]);
+        ::close(ready[1]); // from now on each descriptor of the log is the writer's own
+        ZT::Log::SetLogName(dir.wpath() + L"/app");
+        ZT::Log::SetTimeStamp(false);
+        ::_exit(ZT::Log::WriteOutLog(L"after") ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    ::close(ready[1]);
+    char none;
+    ASSERT_EQ(0, ::read(ready[0], &none, 1));
+    ::close(ready[0]);
+    const bool opened = WaitUntilOpenIn(child, out);
+    // The rotation: the file is deleted, then its lock given up.
+    ::unlink(out.c_str());
+    ::close(held);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(opened) << "the writer never opened the log";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the line was not reported written";
+    EXPECT_EQ(platform::WideToUtf16Le(L"after\r\n", 7), ReadBytes(out))
+        << "the line reported written is not in the log";
 }
