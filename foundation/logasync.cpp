@@ -115,11 +115,13 @@ LogAsync* LogAsync::GetInstance()
     // The synchronous writer is made first, so that its own process-wide state
     // outlives the exit handler installed below, and its fork handlers (registered
     // first, so run last before a fork) take its lock after this writer's locks.
-    // Registered outside the guard: a fork holds the registration's own lock
-    // while its handlers wait for the guard.
+    // Registered outside the guard (a fork holds the registration's own lock
+    // while its handlers wait for the guard), once the guard is made (so the
+    // handlers allocate nothing).
     Log::GetInstance();
-    static const bool s_forkHandlers = platform::RegisterForkHandlers(
-        &LogAsync::PrepareFork, &LogAsync::ReleaseAfterFork, &LogAsync::ResumeChildAfterFork);
+    static const bool s_forkHandlers =
+        (Guard(), platform::RegisterForkHandlers(&LogAsync::PrepareFork, &LogAsync::ReleaseAfterFork,
+                                                 &LogAsync::ResumeChildAfterFork));
     static_cast<void>(s_forkHandlers);
     try {
         ScopedLock lock(&Guard());
