@@ -213,26 +213,23 @@ void File::AppendBytes(const ByteBuffer& bytes, bool mark, ENUM_FILE_ENCODING co
     // The first open answers whether the file exists: a missing one is created and
     // gets the mark before its first bytes.
     int fd = -1;
+    // Its size is read under the lock the open took, so no other writer's line is half there.
+    platform::OpenedFile file;
     const platform::AppendOpen how = test ? platform::AppendOpen::kCreate : platform::AppendOpen::kExisting;
-    int opened = platform::OpenForWriting(m_path.GetFullPath(), how, &fd);
+    int opened = platform::OpenForWriting(m_path.GetFullPath(), how, &fd, &file);
     // Another writer may make it first (its mark and line stay, this line follows),
     // and a rotating one may move that away again before it is opened.
     for (int round = 0; opened == platform::kErrorNotFound && !test && round < kCreateRounds; ++round) {
         if (CreateWith(bytes, mark, code)) {
             return;
         }
-        opened = platform::OpenForWriting(m_path.GetFullPath(), platform::AppendOpen::kExisting, &fd);
+        opened = platform::OpenForWriting(m_path.GetFullPath(), platform::AppendOpen::kExisting, &fd, &file);
     }
     if (opened != 0) {
         ThrowOpenFailure(opened);
     }
-    // Read under the lock the open took, so no other writer's line is half there.
-    std::uint64_t size = 0;
-    platform::FileIdentity identity;
-    if ((test || endCutLine) && platform::FileSizeOf(fd, &size, &identity) != 0) {
-        size = 0;
-        identity = platform::FileIdentity();
-    }
+    const std::uint64_t size = file.size;
+    const platform::FileIdentity identity = file.identity;
     if (test) {
         test->done = true;
         test->tooLarge = Capped(size) > test->limit;
@@ -313,16 +310,14 @@ bool File::WriteAllLines(const std::vector<ZString>& lines, bool mark, ENUM_FILE
 std::size_t File::Size()
 {
     int fd = -1;
-    const int opened = platform::OpenForWriting(m_path.GetFullPath(), platform::AppendOpen::kCreate, &fd);
+    platform::OpenedFile file;
+    const int opened =
+        platform::OpenForWriting(m_path.GetFullPath(), platform::AppendOpen::kCreate, &fd, &file);
     if (opened != 0) {
         ThrowOpenFailure(opened);
     }
-    std::uint64_t size = 0;
-    if (platform::FileSizeOf(fd, &size) != 0) {
-        size = 0;
-    }
     platform::CloseFile(fd);
-    return Capped(size);
+    return Capped(file.size);
 }
 
 bool File::Exists() const

@@ -146,6 +146,12 @@ bool Log::WriteOutLogNoStamp(const wchar_t* message, std::size_t length)
     return WriteLine(false, message, length, false);
 }
 
+bool Log::AppendToFile(File* file, const wchar_t* text, std::size_t length, bool mark, int code)
+{
+    WriterGuard guard;
+    return file->AppendLine(text, length, mark, static_cast<ENUM_FILE_ENCODING>(code));
+}
+
 bool Log::WriteErrLog(const wchar_t* message)
 {
     return WriteLine(true, message, message ? std::wcslen(message) : 0, GetTimeStamp());

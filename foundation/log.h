@@ -27,6 +27,10 @@ public:
     // time prefix, whatever the time-stamp switch says. For callers whose text
     // already carries its own prefixes (the asynchronous worker).
     static bool WriteOutLogNoStamp(const wchar_t* message, std::size_t length);
+    // File::AppendLine of the length characters of text on a file of the caller's
+    // (the asynchronous writer's target), under the writers' lock, so that a
+    // fork never copies its descriptor in the middle of a line. Failures throw.
+    static bool AppendToFile(File* file, const wchar_t* text, std::size_t length, bool mark, int code);
 
     static void RenameStageFiles(const File* file);
 

@@ -10,6 +10,7 @@
 #include "foundation/encoder.h"
 #include "foundation/exception.h"
 #include "foundation/file.h"
+#include "foundation/linebuffer.h"
 #include "foundation/log.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -71,8 +72,8 @@ std::unique_ptr<std::wstring> LogAsync::NewBuffer()
 }
 
 LogAsync::LogAsync()
-    : m_bExitWaiting(false), m_bRunning(false), m_nQueued(0), m_nTaken(0), m_nWritten(0),
-      m_nOwnerPid(platform::CurrentProcessId())
+    : m_bExitWaiting(false), m_bWriteDirectly(false), m_bRunning(false), m_nQueued(0), m_nTaken(0),
+      m_nWritten(0), m_nOwnerPid(platform::CurrentProcessId())
 {
     m_pCurrent = NewBuffer();
     m_pSpare = NewBuffer();
@@ -96,7 +97,10 @@ LogAsync::~LogAsync()
                  e.GetErrMsg() + L", errNum:" + Number(e.GetErrNum()));
     }
     try {
-        m_worker.Join();
+        // A forked child has no worker to wait for.
+        if (m_nOwnerPid == platform::CurrentProcessId()) {
+            m_worker.Join();
+        }
     } catch (...) {
     }
     m_queue.clear();
@@ -111,11 +115,13 @@ LogAsync* LogAsync::GetInstance()
     // The synchronous writer is made first, so that its own process-wide state
     // outlives the exit handler installed below, and its fork handlers (registered
     // first, so run last before a fork) take its lock after this writer's locks.
-    // Registered outside the guard: a fork holds the registration's own lock
-    // while its handlers wait for the guard.
+    // Registered outside the guard (a fork holds the registration's own lock
+    // while its handlers wait for the guard), once the guard is made (so the
+    // handlers allocate nothing).
     Log::GetInstance();
-    static const bool s_forkHandlers = platform::RegisterForkHandlers(
-        &LogAsync::PrepareFork, &LogAsync::ReleaseAfterFork, &LogAsync::ResumeChildAfterFork);
+    static const bool s_forkHandlers =
+        (Guard(), platform::RegisterForkHandlers(&LogAsync::PrepareFork, &LogAsync::ReleaseAfterFork,
+                                                 &LogAsync::ResumeChildAfterFork));
     static_cast<void>(s_forkHandlers);
     try {
         ScopedLock lock(&Guard());
@@ -154,6 +160,10 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
         return;
     }
     const AppendSlots::Line line{prefix, prefixLength, text, length, lineEnd};
+    if (self->m_bWriteDirectly.load(std::memory_order_relaxed)) {
+        WriteDirectly(line);
+        return;
+    }
     switch (AppendSlots::Publish(line)) {
     case AppendSlots::kServed:
         return;
@@ -251,7 +261,7 @@ bool LogAsync::AppendLocked(const AppendSlots::Line& line)
 void LogAsync::Flush()
 {
     LogAsync* self = GetInstance();
-    if (!self) {
+    if (!self || self->m_bWriteDirectly.load(std::memory_order_relaxed)) {
         return;
     }
     try {
@@ -307,9 +317,6 @@ void LogAsync::WaitForWork()
 
 void LogAsync::Drain()
 {
-    File* target = s_pTargetFile.load();
-    std::vector<ZString> lines;
-    std::vector<boost::shared_ptr<std::wstring>> listed; // the buffers whose text is in lines
     std::uint64_t taken = 0;
     bool haveTaken = false;
     for (;;) {
@@ -327,47 +334,18 @@ void LogAsync::Drain()
             break;
         }
         try {
-            if (!buffer || buffer->empty()) {
-                if (buffer) {
-                    Recycle(buffer.get());
-                }
-                continue;
+            if (buffer && !buffer->empty()) {
+                WriteOut(buffer->data(), buffer->size());
             }
-            if (target) {
-                // Moved, not copied: the text goes back to its buffer once written.
-                lines.push_back(std::move(*buffer));
-                listed.push_back(buffer);
-                continue;
+            if (buffer) {
+                Recycle(buffer.get());
             }
-            // The lines carry their own prefixes; the writer adds none and its
-            // process-wide time-stamp switch is left alone.
-            try {
-                Log::WriteOutLogNoStamp(buffer->data(), buffer->size());
-            } catch (SystemException& e) {
-                PrintErr(std::wstring(e.GetErrMsg()) + L", errNum:" + Number(e.GetErrNum()));
-            } catch (Error& e) {
-                PrintErr(e.GetErrMsg());
-            }
-            Recycle(buffer.get());
         } catch (SystemException& e) {
             PrintErr(std::wstring(e.GetErrMsg()) + L"errNum: " + Number(e.GetErrNum()));
         } catch (Error& e) {
             PrintErr(e.GetErrMsg());
         } catch (std::bad_alloc&) {
             PrintErr(L"LogAsync::ThreadProc(void*)#out of memory, a buffer is lost.");
-        }
-    }
-    if (target && !lines.empty()) {
-        try {
-            target->AppendAllLines(lines, s_bTargetMark, static_cast<ENUM_FILE_ENCODING>(s_nTargetEncoding));
-        } catch (SystemException& e) {
-            PrintErr(std::wstring(e.GetErrMsg()) + L"errNum: " + Number(e.GetErrNum()));
-        } catch (Error& e) {
-            PrintErr(e.GetErrMsg());
-        }
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            listed[i]->swap(lines[i]);
-            Recycle(listed[i].get());
         }
     }
     if (haveTaken) {
@@ -379,6 +357,51 @@ void LogAsync::Drain()
                 // The exit flush then waits out its bound.
             }
         }
+    }
+}
+
+void LogAsync::WriteOut(const wchar_t* text, std::size_t length)
+{
+    File* target = s_pTargetFile.load();
+    if (target) {
+        // Each text is one line of the target, repaired first when its last line was cut.
+        try {
+            Log::AppendToFile(target, text, length, s_bTargetMark, s_nTargetEncoding);
+        } catch (SystemException& e) {
+            PrintErr(std::wstring(e.GetErrMsg()) + L"errNum: " + Number(e.GetErrNum()));
+        } catch (Error& e) {
+            PrintErr(e.GetErrMsg());
+        }
+        return;
+    }
+    // The lines carry their own prefixes; the writer adds none and its
+    // process-wide time-stamp switch is left alone.
+    try {
+        Log::WriteOutLogNoStamp(text, length);
+    } catch (SystemException& e) {
+        PrintErr(std::wstring(e.GetErrMsg()) + L", errNum:" + Number(e.GetErrNum()));
+    } catch (Error& e) {
+        PrintErr(e.GetErrMsg());
+    }
+}
+
+void LogAsync::WriteDirectly(const AppendSlots::Line& line)
+{
+    try {
+        LineBuffer text;
+        if (line.prefixLength > 0) {
+            text.Append(line.prefix, line.prefixLength);
+        }
+        text.Append(line.text, line.length);
+        // The writers end the line: a line given whole keeps its own end once.
+        std::size_t length = text.Size();
+        if (!line.lineEnd && length >= 2 && text.Data()[length - 2] == L'\r' &&
+            text.Data()[length - 1] == L'\n') {
+            length -= 2;
+        }
+        WriteOut(text.Data(), length);
+    } catch (std::exception&) {
+        // A line that cannot be built (no memory) is lost alone.
     }
 }
 
@@ -438,29 +461,39 @@ void LogAsync::WriteRemainingAtExit()
     if (!self || self->m_nOwnerPid != platform::CurrentProcessId()) {
         return;
     }
-    std::uint64_t queued = 0;
-    try {
-        ScopedLock lock(&self->m_lock);
-        self->QueueCurrent();
-        queued = self->m_nQueued;
-        self->m_wakeUp.Notify();
-    } catch (...) {
-        return;
-    }
+    // From now on a line is written by the thread that logs it: static
+    // destructors and later exit handlers log too.
+    self->m_bWriteDirectly.store(true);
     // The worker releases m_written after each drain from now on; a drain that
     // ended before the flag was seen has already stored its count.
     self->m_bExitWaiting.store(true);
     const auto deadline = std::chrono::steady_clock::now() + kExitWait;
-    while (self->m_nWritten.load() < queued) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return;
-        }
+    // A second round takes the lines of threads that were appending while the
+    // switch was made.
+    for (int round = 0; round < 2; ++round) {
+        std::uint64_t queued = 0;
         try {
-            self->m_written.Wait(static_cast<unsigned int>(left.count()) + 1);
+            ScopedLock lock(&self->m_lock);
+            if (round > 0 && (!self->m_pCurrent || self->m_pCurrent->empty())) {
+                return;
+            }
+            self->QueueCurrent();
+            queued = self->m_nQueued;
+            self->m_wakeUp.Notify();
         } catch (...) {
             return;
+        }
+        while (self->m_nWritten.load() < queued) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return;
+            }
+            try {
+                self->m_written.Wait(static_cast<unsigned int>(left.count()) + 1);
+            } catch (...) {
+                return;
+            }
         }
     }
 }
@@ -498,6 +531,16 @@ void LogAsync::ReleaseAfterFork()
 void LogAsync::ResumeChildAfterFork()
 {
     AppendSlots::ResetAfterFork();
+    // The parent's worker did not come along: the child writes its own lines as
+    // it logs them. The lines still in memory are the parent's to write; nothing
+    // is freed here (a sanitizer's allocator may still be held for the fork).
+    LogAsync* self = g_forkLocked;
+    if (self) {
+        self->m_bWriteDirectly.store(true);
+        if (self->m_pCurrent) {
+            self->m_pCurrent->clear();
+        }
+    }
     // The forking thread is the child's only thread, with the same thread id:
     // it releases what it took, as in the parent.
     ReleaseAfterFork();

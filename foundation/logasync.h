@@ -72,6 +72,12 @@ private:
     void WaitForWork();
     // Writes every queued buffer, then notes how many have been written.
     void Drain();
+    // One buffer, or one line written at once, to the target file or the log;
+    // failures are printed.
+    static void WriteOut(const wchar_t* text, std::size_t length);
+    // A line written on the logging thread: after the exit flush, and in a forked
+    // child, whose parent's worker did not come along.
+    static void WriteDirectly(const AppendSlots::Line& line);
     void ReserveSpare();
     // A written buffer becomes the spare, emptied with its storage kept, or is
     // kept for later, unless enough are kept or a long line grew it far past the
@@ -94,6 +100,7 @@ private:
     Semaphore m_wakeUp;
     Semaphore m_written; // released after a drain while the exit flush waits
     std::atomic<bool> m_bExitWaiting;
+    std::atomic<bool> m_bWriteDirectly; // set by the exit flush, and in a forked child
     std::unique_ptr<std::wstring> m_pCurrent;
     std::unique_ptr<std::wstring> m_pSpare;
     std::vector<std::unique_ptr<std::wstring>> m_kept; // written buffers, emptied, for reuse

@@ -15,6 +15,13 @@ namespace platform {
 
 namespace {
 
+// Files the writers create are their owner's only: a log traces the paths a
+// user picked, and another user's shared lock would stall every line.
+constexpr mode_t kCreatedMode = 0600;
+
+// How often an open finds its file deleted under it before it gives up with 2.
+constexpr int kReopenRounds = 16;
+
 int Report(int code)
 {
     SetLastError(code);
@@ -145,13 +152,15 @@ int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stre
     return 0;
 }
 
-int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd)
+int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd, OpenedFile* opened)
 {
     if (!fd) {
         return Fail(-1, EINVAL);
     }
     *fd = -1;
-    int flags = O_WRONLY | O_CLOEXEC;
+    // O_NONBLOCK: a FIFO's open returns at once (it is refused below); on a
+    // regular file the flag changes nothing.
+    int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
     switch (how) {
     case AppendOpen::kExisting:
         flags |= O_APPEND;
@@ -168,40 +177,52 @@ int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd)
         break;
     }
     const std::string name = WideToFileName(path);
-    // Appends may look at the file's last bytes; one that may not be read is
-    // still written.
-    int opened =
-        how == AppendOpen::kCreateEmpty ? -1 : ::open(name.c_str(), (flags & ~O_WRONLY) | O_RDWR, 0666);
-    if (opened < 0 && (how == AppendOpen::kCreateEmpty || errno == EACCES)) {
-        opened = ::open(name.c_str(), flags, 0666);
+    for (int round = 0;; ++round) {
+        // Appends may look at the file's last bytes; one that may not be read is
+        // still written.
+        int descriptor = how == AppendOpen::kCreateEmpty
+                             ? -1
+                             : ::open(name.c_str(), (flags & ~O_WRONLY) | O_RDWR, kCreatedMode);
+        if (descriptor < 0 && (how == AppendOpen::kCreateEmpty || errno == EACCES)) {
+            descriptor = ::open(name.c_str(), flags, kCreatedMode);
+        }
+        if (descriptor < 0) {
+            // ENXIO: a FIFO without a reader, opened for writing only.
+            return Fail(-1, errno == ENXIO ? EACCES : errno);
+        }
+        const int locked = Lock(descriptor, LOCK_EX);
+        if (locked != 0) {
+            ::close(descriptor);
+            return Report(locked);
+        }
+        struct stat st;
+        if (::fstat(descriptor, &st) != 0) {
+            return Fail(descriptor, errno);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(descriptor);
+            return Report(kErrorAccessDenied);
+        }
+        // Deleted after the open (another process rotated the log away): the
+        // name now leads to another file, or to none.
+        if (st.st_nlink == 0) {
+            ::close(descriptor);
+            if (round + 1 < kReopenRounds) {
+                continue;
+            }
+            return Report(kErrorNotFound);
+        }
+        if (how == AppendOpen::kCreateEmpty && ::ftruncate(descriptor, 0) != 0) {
+            return Fail(descriptor, errno);
+        }
+        if (opened) {
+            opened->size = how == AppendOpen::kCreateEmpty ? 0 : static_cast<std::uint64_t>(st.st_size);
+            opened->identity.device = static_cast<std::uint64_t>(st.st_dev);
+            opened->identity.inode = static_cast<std::uint64_t>(st.st_ino);
+        }
+        *fd = descriptor;
+        return 0;
     }
-    if (opened < 0) {
-        return Fail(-1, errno);
-    }
-    const int locked = Lock(opened, LOCK_EX);
-    if (locked != 0) {
-        ::close(opened);
-        return Report(locked);
-    }
-    if (how == AppendOpen::kCreateEmpty && ::ftruncate(opened, 0) != 0) {
-        return Fail(opened, errno);
-    }
-    *fd = opened;
-    return 0;
-}
-
-int FileSizeOf(int fd, std::uint64_t* size, FileIdentity* identity)
-{
-    struct stat st;
-    if (!size || ::fstat(fd, &st) != 0) {
-        return Report(ErrorFromErrno(size ? errno : EINVAL));
-    }
-    *size = static_cast<std::uint64_t>(st.st_size);
-    if (identity) {
-        identity->device = static_cast<std::uint64_t>(st.st_dev);
-        identity->inode = static_cast<std::uint64_t>(st.st_ino);
-    }
-    return 0;
 }
 
 int ReadAt(int fd, void* bytes, std::size_t count, std::uint64_t offset, std::size_t* read)

@@ -27,20 +27,8 @@ enum class FileOpenMode
 // the last error to it. A refused open never empties the file.
 int OpenFileStream(const std::wstring& path, FileOpenMode mode, std::FILE** stream);
 
-// Descriptors for writers that need no stream buffer: one write per call, and
-// every result checked. Each returns 0 or a number as OpenFileStream does, and
-// sets the last error to it.
-enum class AppendOpen
-{
-    // The appending modes open for reading too, when the file's permissions allow it.
-    kExisting,    // for appending; a missing file fails with 2
-    kCreate,      // for appending; created empty when missing
-    kCreateNew,   // for appending to a file this call creates; an existing one fails with 183
-    kCreateEmpty, // for writing from the start; created or emptied
-};
-int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd);
-// The size of the open file (fstat); with identity, also which file it is
-// (device and inode, never 0 for an open file).
+// The size of an open file and which file it is (device and inode, never 0
+// for an open file).
 struct FileIdentity
 {
     std::uint64_t device = 0;
@@ -50,7 +38,30 @@ struct FileIdentity
         return device == other.device && inode == other.inode;
     }
 };
-int FileSizeOf(int fd, std::uint64_t* size, FileIdentity* identity = nullptr);
+struct OpenedFile
+{
+    std::uint64_t size = 0;
+    FileIdentity identity;
+};
+
+// Descriptors for writers that need no stream buffer: one write per call, and
+// every result checked. Each returns 0 or a number as OpenFileStream does, and
+// sets the last error to it. Only a regular file is opened: anything else (a
+// FIFO, a device) is refused with 13, and its open never blocks. A file that
+// another process deleted between the open and the lock is opened again by its
+// name, so no bytes go into a file nobody can see. A file this call creates is
+// readable and writable by its owner only (0600).
+enum class AppendOpen
+{
+    // The appending modes open for reading too, when the file's permissions allow it.
+    kExisting,    // for appending; a missing file fails with 2
+    kCreate,      // for appending; created empty when missing
+    kCreateNew,   // for appending to a file this call creates; an existing one fails with 183
+    kCreateEmpty, // for writing from the start; created or emptied
+};
+// With opened, also the file's size and identity under the lock (after the
+// emptying, for kCreateEmpty).
+int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd, OpenedFile* opened = nullptr);
 // Reads up to count bytes at offset without moving the file position (pread); 0 and
 // how many were read, or errno's number.
 int ReadAt(int fd, void* bytes, std::size_t count, std::uint64_t offset, std::size_t* read);

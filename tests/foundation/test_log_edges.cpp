@@ -2,14 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/file.h"
+#include "foundation/filepath.h"
 #include "foundation/log.h"
 #include "foundation/logstream.h"
 #include "log_text.h"
@@ -45,7 +53,9 @@ std::map<std::wstring, int> MessagesOf(const std::wstring& text)
 // A line logged from a thread-local destructor (of an object made before the
 // thread's first line), from an exit handler or from a static destructor made
 // before the first line finds the log path's per-thread and static state gone
-// or going: it is written whole.
+// or going: it is written whole, in both modes. In the asynchronous mode the
+// exit handler and the static destructor run after the exit flush: their lines
+// are written by the thread that logs them.
 TEST(LogEdges, LinesFromTheEndOfThreadsAndOfTheProcessAreWritten)
 {
     struct Case
@@ -53,7 +63,7 @@ TEST(LogEdges, LinesFromTheEndOfThreadsAndOfTheProcessAreWritten)
         const char* mode;
         int code;
     };
-    const Case cases[] = {{"sync", 2}, {"sync", 1}};
+    const Case cases[] = {{"sync", 2}, {"sync", 1}, {"async", 2}, {"async", 1}};
     for (const Case& c : cases) {
         TempDir dir;
         int status = -1;
@@ -163,7 +173,7 @@ TEST(LogEdges, AForkWhileOtherThreadsLogGivesAChildThatLogs)
                       ZT::Log::SetMaxSize(0xFFFFFFFFu); // no child's line is rotated away
                       ZT::LogStream::SetAsync(async);
                       const std::string result = ForkWhileOthersLog(kRounds, &EndAtOnce);
-                      if (!result.empty() || async) {
+                      if (!result.empty()) {
                           return result;
                       }
                       const std::wstring text = DecodedFile(dir.file("app.out"));
@@ -176,4 +186,263 @@ TEST(LogEdges, AForkWhileOtherThreadsLogGivesAChildThatLogs)
                   }))
             << (async ? "asynchronous" : "synchronous");
     }
+}
+
+namespace {
+
+void EndWithExit()
+{
+    std::exit(0);
+}
+
+} // namespace
+
+// A child forked from a process that logs asynchronously has no worker of its
+// own: it writes its own lines as it logs them, whether it ends with exit or
+// _exit, and never the lines its parent still holds in memory.
+TEST(LogEdges, AForkedChildOfAnAsynchronousWriterWritesItsOwnLines)
+{
+    for (void (*end)() : {&EndAtOnce, &EndWithExit}) {
+        TempDir dir;
+        EXPECT_EQ(
+            "", RunInChild([&]() -> std::string {
+                ZT::Log::SetLogName(dir.wpath() + L"/app");
+                ZT::LogStream::SetAsync(true);
+                ZT_LOG_ERROR("Edges::Parent") << "parent before";
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::alarm(kForkedChildSeconds);
+                    ZT_LOG_ERROR("Edges::Child") << "child a";
+                    ZT_LOG_ERROR("Edges::Child") << "child b";
+                    end();
+                    ::_exit(0);
+                }
+                int status = 0;
+                if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) {
+                    return "the child failed";
+                }
+                ZT_LOG_ERROR("Edges::Parent") << "parent after";
+                ZT::LogStream::FlushAsync();
+                std::wstring text;
+                for (int i = 0; i < 2000 && CountEndingWith(text, L"parent after") == 0; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    text = DecodedFile(dir.file("app.out"));
+                }
+                for (const wchar_t* line : {L"parent before", L"parent after", L"child a", L"child b"}) {
+                    if (CountEndingWith(text, line) != 1) {
+                        return "\"" + Narrow(line) + "\" is not in the log once: " + Narrow(text);
+                    }
+                }
+                return "";
+            }));
+    }
+}
+
+namespace {
+
+bool SigPipePending()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+} // namespace
+
+// A process whose standard error is a pipe without a reader (its output piped
+// into "head", which has ended) is not killed when a writer prints a failure:
+// the write's SIGPIPE is taken back, the disposition and the signal mask stay as
+// they were, and a SIGPIPE that was already pending stays pending.
+TEST(LogEdges, AFailurePrintedToAPipeWithoutReaderEndsNothing)
+{
+    EXPECT_EQ("", RunInChild([]() -> std::string {
+                  int fds[2];
+                  if (::pipe(fds) != 0 || ::dup2(fds[1], 2) < 0) {
+                      return "no pipe";
+                  }
+                  ::close(fds[0]);
+                  ::close(fds[1]);
+                  ::signal(SIGPIPE, SIG_DFL);
+                  ZT::Log::WriteOutLog(nullptr); // prints "Invalid Parameters." on the standard error
+                  struct sigaction action;
+                  ::sigaction(SIGPIPE, nullptr, &action);
+                  if (action.sa_handler != SIG_DFL) {
+                      return "the disposition of SIGPIPE was changed";
+                  }
+                  sigset_t mask;
+                  ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+                  if (sigismember(&mask, SIGPIPE) == 1) {
+                      return "SIGPIPE was left blocked";
+                  }
+                  if (SigPipePending()) {
+                      return "a SIGPIPE was left pending";
+                  }
+                  // One of the process's own, pending while blocked, is not taken.
+                  sigset_t pipe;
+                  sigemptyset(&pipe);
+                  sigaddset(&pipe, SIGPIPE);
+                  ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+                  ::raise(SIGPIPE);
+                  ZT::Log::WriteOutLog(nullptr);
+                  if (!SigPipePending()) {
+                      return "the process's own pending SIGPIPE was taken";
+                  }
+                  ::signal(SIGPIPE, SIG_IGN); // discards it
+                  return "";
+              }));
+}
+
+namespace {
+
+// Points the standard error at a file of the test's.
+bool CaptureStdErr(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool done = fd >= 0 && ::dup2(fd, 2) >= 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return done;
+}
+
+} // namespace
+
+// A FIFO in the log's place swallowed small lines and blocked the writer, with
+// its lock held, on a line larger than the pipe holds. It is refused at once,
+// as a log held by another writer is: the line is reported lost with 13.
+TEST(LogEdges, ALogThatIsNotARegularFileIsRefusedAtOnce)
+{
+    for (const std::size_t length : {std::size_t(10), std::size_t(80 * 1024)}) {
+        TempDir dir;
+        ASSERT_EQ(0, ::mkfifo(dir.file("app.out").c_str(), 0600));
+        EXPECT_EQ("",
+                  testing_support::RunInChildWithin(
+                      std::chrono::seconds(3),
+                      [&]() -> std::string {
+                          if (!CaptureStdErr(dir.file("stderr.txt"))) {
+                              return "cannot capture the standard error";
+                          }
+                          ZT::Log::SetLogName(dir.wpath() + L"/app");
+                          if (ZT::Log::WriteOutLog(std::wstring(length, L'f').c_str())) {
+                              return "a line into a FIFO was reported written";
+                          }
+                          const std::string expected =
+                              "Log::WriteOutLog(const wchar_t*) fails. ErrMsg:FileStream::FileStream(const "
+                              "FilePath, const ENUM_FILE_ACCESS)#_wfopen_s " +
+                              dir.file("app.out") + " fails.. ErrNum:13\n";
+                          const std::string printed = ReadBytes(dir.file("stderr.txt"));
+                          return printed == expected ? "" : "unexpected failure print: " + printed;
+                      }))
+            << length << " characters";
+    }
+}
+
+// Files the writers create are their owner's only, whatever the umask: a log
+// traces the paths a user picked, and another user's lock would stall it.
+TEST(LogEdges, NewLogFilesAreTheOwnersOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool (*write)(const std::wstring& path);
+    };
+    const Case cases[] = {
+        {"a log's first line",
+         [](const std::wstring& path) {
+             ZT::Log::SetLogName(path);
+             return ZT::Log::WriteOutLog(L"line");
+         }},
+        {"an append to a missing file",
+         [](const std::wstring& path) {
+             ZT::File file(ZT::FilePath((path + L".out").c_str()));
+             return file.AppendAllLines({L"line"}, true, FILE_ENCODING_UTF16LE);
+         }},
+        {"a file written from the start",
+         [](const std::wstring& path) {
+             ZT::File file(ZT::FilePath((path + L".out").c_str()));
+             return file.WriteAllLines({L"line"}, true, FILE_ENCODING_UTF16LE);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        EXPECT_EQ("", RunInChild([&]() -> std::string {
+                      ::umask(0);
+                      if (!c.write(dir.wpath() + L"/app")) {
+                          return "not written";
+                      }
+                      struct stat st;
+                      if (::stat(dir.file("app.out").c_str(), &st) != 0) {
+                          return "no file";
+                      }
+                      return (st.st_mode & 0777) == 0600 ? "" : "mode " + std::to_string(st.st_mode & 0777);
+                  }))
+            << c.name;
+    }
+}
+
+namespace {
+
+// True once the process holds a descriptor of path (polled for a few seconds).
+bool WaitUntilOpenIn(pid_t pid, const std::string& path)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (int i = 0; i < 5000; ++i) {
+        if (DIR* fds = ::opendir(folder.c_str())) {
+            bool found = false;
+            while (dirent* entry = ::readdir(fds)) {
+                char target[4096];
+                const ssize_t n =
+                    ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+                found = found || (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path);
+            }
+            ::closedir(fds);
+            if (found) {
+                return true;
+            }
+        }
+        ::usleep(1000);
+    }
+    return false;
+}
+
+} // namespace
+
+// With the stage count 0 another process rotates the log by deleting it. A
+// writer that opened the file before that and took its lock after must not
+// write into the deleted file (and report the line written): it opens the log
+// again by its name.
+TEST(LogEdges, AWriterWhoseLogWasDeletedUnderItWritesIntoTheNewLog)
+{
+    TempDir dir;
+    const std::string out = dir.file("app.out");
+    testing_support::WriteBytes(out, platform::WideToUtf16Le(L"old\r\n", 5));
+    const int held = ::open(out.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX)) << "the rotating process's lock";
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(kForkedChildSeconds);
+        ::close(held); // the parent's copy keeps the lock
+        ::close(ready[0]);
+        ::close(ready[1]); // from now on each descriptor of the log is the writer's own
+        ZT::Log::SetLogName(dir.wpath() + L"/app");
+        ZT::Log::SetTimeStamp(false);
+        ::_exit(ZT::Log::WriteOutLog(L"after") ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    ::close(ready[1]);
+    char none;
+    ASSERT_EQ(0, ::read(ready[0], &none, 1));
+    ::close(ready[0]);
+    const bool opened = WaitUntilOpenIn(child, out);
+    // The rotation: the file is deleted, then its lock given up.
+    ::unlink(out.c_str());
+    ::close(held);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(opened) << "the writer never opened the log";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the line was not reported written";
+    EXPECT_EQ(platform::WideToUtf16Le(L"after\r\n", 7), ReadBytes(out))
+        << "the line reported written is not in the log";
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -286,6 +288,34 @@ TEST(LogAsync, ATargetFileTakesTheBuffersInsteadOfTheLog)
               }));
 }
 
+// A target file whose last line was cut (a writer killed mid-line, here on an
+// odd byte) gets that line ended first, as the log does: the cut unit is
+// completed and every later character stays on its own two bytes.
+TEST(LogAsync, ACutTargetFileIsRepairedBeforeTheNextBuffer)
+{
+    TempDir dir;
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  ::alarm(kChildLimitSeconds);
+                  const std::string targetPath = dir.file("target.log");
+                  const std::string cut = std::string("\xFF\xFE", 2) + std::string("x\0y", 3);
+                  testing_support::WriteBytes(targetPath, cut);
+                  ZT::File target(ZT::FilePath((dir.wpath() + L"/target.log").c_str()));
+                  ZT::LogAsync::SetTargetFile(&target);
+                  ZT::LogStream::SetAsync(true);
+                  ZT::LogAsync::Append(L"after\r\n");
+                  ZT::LogStream::FlushAsync();
+                  const std::string expected =
+                      cut + std::string("\0", 1) + platform::WideToUtf16Le(L"\r\nafter\r\n\r\n", 11);
+                  if (!WaitForText(targetPath,
+                                   [&](const std::wstring&) { return ReadBytes(targetPath) == expected; })) {
+                      const std::string bytes = ReadBytes(targetPath);
+                      return "the cut line was not ended first: " + Narrow(Decode(bytes)) + " (" +
+                             std::to_string(bytes.size()) + " bytes)";
+                  }
+                  return "";
+              }));
+}
+
 // Lines of threads that log at once: each arrives once, whole, and in the order
 // its thread logged it. Eighty threads are more than the writer has slots for
 // lines waiting to be combined, so some of them append without one.
@@ -521,16 +551,31 @@ TEST(LogAsync, TheExitFlushWaitsForTheWriteWithinItsBound)
     for (const bool stuck : {false, true}) {
         TempDir dir;
         const std::string out = dir.file("app.out");
+        // Stuck: another process holds the log's lock, so that every buffer waits
+        // out the lock's bound before it is given up, longer than the exit's bound.
+        int held = -1;
         if (stuck) {
-            ASSERT_EQ(0, ::mkfifo(out.c_str(), 0600));
+            held = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_EQ(0, ::flock(held, LOCK_EX));
         }
         const auto start = std::chrono::steady_clock::now();
-        const int status = ExitOfAnAsyncLogger(dir, [] {
-            // More than a pipe holds, so that the write blocks.
-            ZT_LOG_ERROR("AsyncTest::Exit") << std::string(300000, 'x');
+        const int status = ExitOfAnAsyncLogger(dir, [stuck] {
+            if (!stuck) {
+                ZT_LOG_ERROR("AsyncTest::Exit") << std::string(300000, 'x');
+                return;
+            }
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 2); // the lost buffers' failures
+            ZT::LogStream::SetAsyncBufferSize(400);
+            for (int i = 0; i < 12; ++i) {
+                ZT_LOG_ERROR("AsyncTest::Exit") << std::string(300, 'x'); // a buffer each
+            }
         });
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (held >= 0) {
+            ::close(held);
+        }
         ASSERT_TRUE(WIFEXITED(status)) << "stuck " << stuck;
         EXPECT_EQ(0, WEXITSTATUS(status));
         if (stuck) {
