@@ -30,6 +30,16 @@ namespace {
 // fault in fresh ones: at most this many times the buffer size stays allocated.
 constexpr std::size_t kKeptBuffers = 4;
 
+// A combiner that queues a buffer while the worker has this many still to take
+// waits until the worker takes one: a burst of lines then costs a few buffers of
+// memory, not the whole burst, and no fresh memory is faulted in for it. A worker
+// that takes none within the bound (a log that hangs) is left behind: the queue
+// grows, as it would without the pacing, until the worker takes a buffer again.
+constexpr std::uint64_t kMostBehind = 8;
+constexpr std::uint64_t kResumeBehind = 2; // the wait ends when the worker has this many left
+constexpr unsigned int kPaceWait = 50;     // milliseconds
+constexpr int kPacedRounds = 8;            // waits one combiner makes at most
+
 // How long the exit handler gives the worker to write what is left.
 constexpr auto kExitWait = std::chrono::seconds(3);
 
@@ -66,8 +76,8 @@ std::unique_ptr<std::wstring> LogAsync::NewBuffer()
 }
 
 LogAsync::LogAsync()
-    : m_bExitWaiting(false), m_bRunning(false), m_nQueued(0), m_nTaken(0), m_nWritten(0),
-      m_nOwnerPid(platform::CurrentProcessId())
+    : m_bExitWaiting(false), m_bRunning(false), m_nQueued(0), m_nTaken(0), m_bPaceWaiting(false),
+      m_bWorkerStalled(false), m_nWritten(0), m_nOwnerPid(platform::CurrentProcessId())
 {
     m_pCurrent = NewBuffer();
     m_pSpare = NewBuffer();
@@ -78,9 +88,7 @@ LogAsync::LogAsync()
 LogAsync::~LogAsync()
 {
     try {
-        ScopedLock lock(&m_lock);
-        QueueCurrent();
-        m_wakeUp.Notify();
+        QueueEverything(false);
     } catch (...) {
     }
     m_bRunning.store(false);
@@ -143,53 +151,135 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
         return;
     }
     const AppendSlots::Line line{prefix, prefixLength, text, length, lineEnd};
-    switch (AppendSlots::Publish(line)) {
-    case AppendSlots::kServed:
-        return;
-    case AppendSlots::kCombine:
-        self->Combine(nullptr);
-        return;
-    case AppendSlots::kCombineOwn:
-        self->Combine(&line);
-        return;
-    case AppendSlots::kNoSlot:
-        break;
-    }
-    bool queued = false;
     try {
-        ScopedLock lock(&self->m_lock);
-        queued = self->AppendLocked(line);
-    } catch (SystemException& e) {
-        PrintErr(e.GetErrMsg());
+        if (!AppendSlots::TryToCombine()) {
+            switch (AppendSlots::Keep(line)) {
+            case AppendSlots::kKept:
+                return; // the combiner appends it
+            case AppendSlots::kCombine:
+                break;
+            case AppendSlots::kNotKept:
+                AppendSlots::WaitToCombine();
+                break;
+            }
+        }
+    } catch (std::exception&) {
+        return; // a wait failed (its lock, or no memory for it): the line is lost
     }
-    self->WakeWorkerIf(queued);
+    self->Combine(line);
 }
 
-void LogAsync::Combine(const AppendSlots::Line* own)
+void LogAsync::Combine(const AppendSlots::Line& own)
+{
+    bool queued = false;
+    try {
+        ScopedLock lock(&m_lock);
+        // What this thread kept before goes first.
+        queued = AppendKeptLocked(false);
+        queued = AppendLocked(own) || queued;
+        queued = AppendKeptLocked(true) || queued;
+    } catch (SystemException& e) {
+        // The lock failed: this line and the kept ones are lost.
+        PrintErr(e.GetErrMsg());
+        AppendSlots::DropPending();
+    }
+    WakeWorkerIf(queued);
+    // After a wait for the worker the rings are full again and their owners
+    // asleep: this thread, which holds the role already, serves them.
+    for (int round = 0; queued && round < kPacedRounds && KeepPace(); ++round) {
+        try {
+            ScopedLock lock(&m_lock);
+            queued = AppendKeptLocked(true);
+        } catch (SystemException& e) {
+            PrintErr(e.GetErrMsg());
+            AppendSlots::DropPending();
+            queued = false;
+        }
+        WakeWorkerIf(queued);
+    }
+    AppendSlots::Leave();
+}
+
+bool LogAsync::KeepPace()
+{
+    bool waited = false;
+    try {
+        for (bool waiting = false;; waiting = true) {
+            {
+                ScopedLock lock(&m_lock);
+                const std::uint64_t behind = m_nQueued - m_nTaken;
+                if (m_bWorkerStalled || behind <= kResumeBehind || (!waiting && behind < kMostBehind)) {
+                    m_bPaceWaiting = false;
+                    return waited;
+                }
+                m_bPaceWaiting = true;
+            }
+            waited = true;
+            if (!m_taken.Wait(kPaceWait)) {
+                ScopedLock lock(&m_lock);
+                m_bWorkerStalled = true;
+                return waited;
+            }
+        }
+    } catch (...) {
+        // Then the queue grows.
+    }
+    return waited;
+}
+
+bool LogAsync::AppendKeptLocked(bool rounds)
 {
     struct Batch
     {
         LogAsync* self;
         bool queued;
     } batch{this, false};
-    try {
-        ScopedLock lock(&m_lock);
-        if (own) {
-            batch.queued = AppendLocked(*own);
-        }
-        AppendSlots::ServeRounds(
-            [](void* context, const AppendSlots::Line& line) {
-                Batch* b = static_cast<Batch*>(context);
-                b->queued = b->self->AppendLocked(line) || b->queued;
-            },
-            &batch);
-    } catch (SystemException& e) {
-        // The lock failed: the published lines are lost.
-        PrintErr(e.GetErrMsg());
-        AppendSlots::DropPending();
+    const AppendSlots::Put put = [](void* context, const AppendSlots::Line& line) {
+        Batch* b = static_cast<Batch*>(context);
+        b->queued = b->self->AppendLocked(line) || b->queued;
+    };
+    if (rounds) {
+        AppendSlots::ServeRounds(put, &batch);
+    } else {
+        AppendSlots::ServePending(put, &batch);
     }
-    AppendSlots::Leave();
-    WakeWorkerIf(batch.queued);
+    return batch.queued;
+}
+
+std::uint64_t LogAsync::QueueEverything(bool worker)
+{
+    // Kept lines belong in the buffer before it is queued; only the combining
+    // role may read them. The worker never waits for the role (a combiner may be
+    // waiting for the worker): while another thread combines, it queues the buffer
+    // as it is, and the kept lines follow in the next one.
+    struct Role
+    {
+        explicit Role(bool wait) : held(Take(wait)) {}
+        ~Role()
+        {
+            if (held) {
+                AppendSlots::Leave();
+            }
+        }
+        static bool Take(bool wait)
+        {
+            if (!wait) {
+                return AppendSlots::TryToCombine();
+            }
+            AppendSlots::WaitToCombine();
+            return true;
+        }
+        const bool held;
+    } role(!worker);
+    ScopedLock lock(&m_lock);
+    if (role.held) {
+        AppendKeptLocked(false);
+    }
+    QueueCurrent();
+    if (!worker) {
+        m_wakeUp.Notify();
+    }
+    return m_nQueued;
 }
 
 void LogAsync::WakeWorkerIf(bool queued)
@@ -244,9 +334,7 @@ void LogAsync::Flush()
         return;
     }
     try {
-        ScopedLock lock(&self->m_lock);
-        self->QueueCurrent();
-        self->m_wakeUp.Notify();
+        self->QueueEverything(false);
     } catch (...) {
     }
 }
@@ -287,8 +375,7 @@ void LogAsync::WaitForWork()
         const unsigned int wait =
             milliseconds >= 0xFFFFFFFFll ? 0xFFFFFFFEu : static_cast<unsigned int>(milliseconds);
         if (!m_wakeUp.Wait(wait)) {
-            ScopedLock lock(&m_lock);
-            QueueCurrent();
+            QueueEverything(true);
         }
     } catch (...) {
     }
@@ -312,6 +399,15 @@ void LogAsync::Drain()
             m_queue.pop_front();
             taken = ++m_nTaken;
             haveTaken = true;
+            m_bWorkerStalled = false;
+            if (m_bPaceWaiting && m_nQueued - m_nTaken <= kResumeBehind) {
+                m_bPaceWaiting = false;
+                try {
+                    m_taken.Notify();
+                } catch (...) {
+                    // The waiter's bound ends its wait.
+                }
+            }
         } catch (...) {
             break;
         }
@@ -429,10 +525,7 @@ void LogAsync::WriteRemainingAtExit()
     }
     std::uint64_t queued = 0;
     try {
-        ScopedLock lock(&self->m_lock);
-        self->QueueCurrent();
-        queued = self->m_nQueued;
-        self->m_wakeUp.Notify();
+        queued = self->QueueEverything(false);
     } catch (...) {
         return;
     }

@@ -4,8 +4,9 @@
 // target file), so a logging thread never waits for the disk.
 // Threads: Append, Flush and GetInstance from any thread; the buffers, the queue
 // and the counters of queued and taken buffers under m_lock, which an appending
-// thread takes only while it combines (see appendslots.h); the worker alone
-// encodes and writes, and it alone stores m_nWritten.
+// thread takes only while it holds the combining role (see appendslots.h; the
+// role is taken before the lock, never after it); the worker alone encodes and
+// writes, and it alone stores m_nWritten.
 #include <atomic>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
@@ -39,7 +40,8 @@ public:
     static void Append(const wchar_t* line);
     // The same line in pieces, as the log record has them: its prefix, its text
     // and, when lineEnd is set, "\r\n". Only the copy into the buffer is locked;
-    // the thread that holds the lock also appends the lines of those waiting for it.
+    // while another thread holds the lock, the line is kept in the caller's slot
+    // and the caller goes on (see appendslots.h).
     static void Append(const wchar_t* prefix, std::size_t prefixLength, const wchar_t* text,
                        std::size_t length, bool lineEnd);
     // Queues the current buffer at once and wakes the worker.
@@ -59,9 +61,19 @@ private:
     LogAsync(const LogAsync&) = delete;
     LogAsync& operator=(const LogAsync&) = delete;
 
-    // For the thread that combines: appends its own line when it was not
-    // published, then every published line, under one taking of the lock.
-    void Combine(const AppendSlots::Line* own);
+    // For the holder of the combining role, which it gives up: appends the lines
+    // kept before, its own line, then the lines kept meanwhile, under one taking of the lock.
+    void Combine(const AppendSlots::Line& own);
+    // Under the lock, for the holder of the role: the kept lines (round after
+    // round when asked); true when a buffer was queued.
+    bool AppendKeptLocked(bool rounds);
+    // For the holder of the role that queued a buffer: waits while the worker is
+    // far behind (see kMostBehind); true when it waited.
+    bool KeepPace();
+    // Takes the role and the lock, appends the kept lines and queues the current
+    // buffer, then wakes the worker unless it is the caller; returns the count of
+    // buffers queued so far.
+    std::uint64_t QueueEverything(bool worker);
     // Under the lock: one line; true when it queued the current buffer first.
     bool AppendLocked(const AppendSlots::Line& line);
     void WakeWorkerIf(bool queued);
@@ -87,6 +99,7 @@ private:
     Mutex m_lock;
     Semaphore m_wakeUp;
     Semaphore m_written; // released after a drain while the exit flush waits
+    Semaphore m_taken;   // released when the worker takes a buffer while a combiner waits
     std::atomic<bool> m_bExitWaiting;
     std::unique_ptr<std::wstring> m_pCurrent;
     std::unique_ptr<std::wstring> m_pSpare;
@@ -96,6 +109,8 @@ private:
 
     std::uint64_t m_nQueued;               // buffers queued so far (under the lock)
     std::uint64_t m_nTaken;                // buffers taken by the worker (under the lock)
+    bool m_bPaceWaiting;                   // a combiner waits in KeepPace (under the lock)
+    bool m_bWorkerStalled;                 // it waited out its bound (under the lock)
     std::atomic<std::uint64_t> m_nWritten; // buffers the worker has finished with
     std::uint32_t m_nOwnerPid;             // a forked child inherits no worker
 
