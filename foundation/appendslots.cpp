@@ -63,10 +63,21 @@ alignas(64) std::atomic<bool> g_role{false};
 std::atomic<int> g_roleWaiters{0}; // threads asleep in WaitToCombine
 std::atomic<int> g_slotWaiters{0}; // owners asleep until their ring has room
 
+std::atomic<Sleeper*> g_roleSleeper{nullptr}; // made on first use
+
+// Null when it cannot be made: the caller then cannot wait.
 Sleeper* RoleSleeper()
 {
-    static Sleeper* const sleeper = new Sleeper();
-    return sleeper;
+    Sleeper* sleeper = g_roleSleeper.load(std::memory_order_acquire);
+    if (sleeper) {
+        return sleeper;
+    }
+    Sleeper* made = new (std::nothrow) Sleeper();
+    if (made && !g_roleSleeper.compare_exchange_strong(sleeper, made, std::memory_order_acq_rel)) {
+        delete made; // another thread made one first
+        return sleeper;
+    }
+    return made;
 }
 
 // The calling thread's slot. It is given back when the thread ends; a line
@@ -160,6 +171,9 @@ bool AppendSlots::TryToCombine()
 void AppendSlots::WaitToCombine()
 {
     Sleeper* sleeper = RoleSleeper();
+    if (!sleeper) {
+        throw std::bad_alloc();
+    }
     while (!TryToCombine()) {
         std::unique_lock<std::mutex> lock(sleeper->mutex);
         g_roleWaiters.fetch_add(1, std::memory_order_seq_cst);
@@ -177,7 +191,7 @@ void AppendSlots::Leave()
 {
     g_role.store(false, std::memory_order_seq_cst);
     if (g_roleWaiters.load(std::memory_order_seq_cst) > 0) {
-        Wake(RoleSleeper());
+        Wake(g_roleSleeper.load(std::memory_order_acquire)); // made by the waiters
     }
     // An owner that began to sleep after this combiner last read its ring now
     // takes the role itself.
@@ -325,6 +339,32 @@ void AppendSlots::DropPending()
         Slot& slot = g_slots[i];
         slot.tail.store(slot.head.load(std::memory_order_acquire), std::memory_order_release);
     }
+}
+
+void AppendSlots::ResetAfterFork()
+{
+    // The parent's threads may have held the role, the sleepers' locks or been
+    // asleep in them: the child starts them afresh (the old ones are left as they
+    // are, never to be used).
+    const std::size_t used = g_used.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < used; ++i) {
+        Slot& slot = g_slots[i];
+        slot.tail.store(slot.head.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        slot.waiting.store(false, std::memory_order_relaxed);
+        if (slot.sleeper) {
+            Sleeper* fresh = new (std::nothrow) Sleeper();
+            slot.sleeper = fresh ? fresh : slot.sleeper;
+        }
+        if (&slot != t_claim.slot) {
+            slot.claimed.store(false, std::memory_order_relaxed);
+        }
+    }
+    g_roleWaiters.store(0, std::memory_order_relaxed);
+    g_slotWaiters.store(0, std::memory_order_relaxed);
+    if (g_roleSleeper.load(std::memory_order_relaxed)) {
+        g_roleSleeper.store(new (std::nothrow) Sleeper(), std::memory_order_relaxed);
+    }
+    g_role.store(false, std::memory_order_release);
 }
 
 } // namespace ZT

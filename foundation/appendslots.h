@@ -35,7 +35,8 @@ public:
 
     // Takes the combining role when nobody holds it.
     static bool TryToCombine();
-    // Sleeps until the caller holds the combining role.
+    // Sleeps until the caller holds the combining role; throws std::bad_alloc when
+    // there is no memory for the sleep.
     static void WaitToCombine();
     // Gives the role up.
     static void Leave();
@@ -65,6 +66,12 @@ public:
     // For the combiner whose lock failed: empties every ring without putting its
     // lines (those lines are lost).
     static void DropPending();
+
+    // In a forked child, whose only thread is the one that forked: the role and
+    // the slots of the threads that did not come along are freed, the lines kept
+    // in every ring dropped (they are the parent's to write), and the threads'
+    // sleepers made anew.
+    static void ResetAfterFork();
 
 private:
     AppendSlots() = delete;

@@ -7,6 +7,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/exception.h"
 #include "foundation/filestream.h"
+#include "foundation/threadcache.h"
 #include "platform/fileopen.h"
 #include "platform/fileops.h"
 #include "platform/lasterror.h"
@@ -256,10 +257,12 @@ bool File::AppendLine(const ZChar* text, std::size_t count, bool mark, ENUM_FILE
     }
     // One buffer per thread, kept: the worker of the asynchronous writer appends
     // large buffers here over and over.
-    thread_local ByteBuffer t_bytes;
-    t_bytes.Clear();
-    const bool whole = EncodeLine(code, text, count, &t_bytes);
-    AppendBytes(t_bytes, mark, code, test, true);
+    ByteBuffer own;
+    ByteBuffer* kept = ThreadCache<ByteBuffer>::Get();
+    ByteBuffer& bytes = kept ? *kept : own;
+    bytes.Clear();
+    const bool whole = EncodeLine(code, text, count, &bytes);
+    AppendBytes(bytes, mark, code, test, true);
     return whole;
 }
 

@@ -18,7 +18,8 @@ bool IsSeparator(ZChar c)
 }
 
 // The executable's folder (with its final '/'), read once per process: the
-// executable of a running process does not move.
+// executable of a running process does not move. Never destroyed: static
+// destructors log too.
 struct ExecutableFolder
 {
     bool found = false;
@@ -29,17 +30,17 @@ struct ExecutableFolder
 
 const ExecutableFolder& Executable()
 {
-    static const ExecutableFolder value = [] {
-        ExecutableFolder result;
+    static const ExecutableFolder& value = *[] {
+        ExecutableFolder* result = new ExecutableFolder();
         ZString executable;
         if (!platform::GetExecutablePath(&executable)) {
-            result.error = platform::GetLastError();
+            result->error = platform::GetLastError();
             return result;
         }
-        result.found = true;
-        result.folder = executable.substr(0, executable.rfind(L'/') + 1);
+        result->found = true;
+        result->folder = executable.substr(0, executable.rfind(L'/') + 1);
         ZString full;
-        result.normalised = platform::GetFullPath(result.folder, &full) && full == result.folder;
+        result->normalised = platform::GetFullPath(result->folder, &full) && full == result->folder;
         return result;
     }();
     return value;

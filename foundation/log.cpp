@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 #include <mutex>
+#include <new>
 
 #include "foundation/exception.h"
 #include "foundation/file.h"
@@ -13,6 +14,7 @@
 #include "foundation/ztime.h"
 #include "platform/console.h"
 #include "platform/lasterror.h"
+#include "platform/process.h"
 
 namespace ZT {
 
@@ -34,6 +36,46 @@ std::recursive_mutex& WriterLock()
     static std::recursive_mutex lock;
     return lock;
 }
+
+// A fork copies the lock as another thread may hold it, and a line's open
+// descriptor with its file lock: the forking thread takes the lock first.
+void TakeWriterLockForFork()
+{
+    WriterLock().lock();
+}
+void ReleaseWriterLockInParent()
+{
+    WriterLock().unlock();
+}
+void ReleaseWriterLockInChild()
+{
+    // A recursive mutex's owner is a thread id that the child does not have:
+    // it is made anew, free (nothing else runs in the child yet).
+    new (&WriterLock()) std::recursive_mutex();
+}
+
+// Registered before the lock is first taken, never under it: a fork that runs
+// the handlers holds the registration's own lock while it waits for this one.
+void RegisterForkHandlersOnce()
+{
+    static const bool registered = platform::RegisterForkHandlers(
+        &TakeWriterLockForFork, &ReleaseWriterLockInParent, &ReleaseWriterLockInChild);
+    static_cast<void>(registered);
+}
+
+// Holds the writer lock for a scope.
+class WriterGuard
+{
+public:
+    WriterGuard()
+    {
+        RegisterForkHandlersOnce();
+        WriterLock().lock();
+    }
+    ~WriterGuard() { WriterLock().unlock(); }
+    WriterGuard(const WriterGuard&) = delete;
+    WriterGuard& operator=(const WriterGuard&) = delete;
+};
 
 void PrintOut(const std::wstring& text)
 {
@@ -80,7 +122,7 @@ Log::~Log() = default;
 
 Log* Log::GetInstance()
 {
-    std::lock_guard<std::recursive_mutex> guard(WriterLock());
+    WriterGuard guard;
     if (!s_instance) {
         try {
             s_instance = new Log();
@@ -118,7 +160,7 @@ bool Log::WriteLine(bool errorFile, const wchar_t* message, std::size_t length, 
     }
     const wchar_t* failure = errorFile ? L"ZT::Log::WriteErrLog(const wchar_t*) fails. ErrMsg:"
                                        : L"Log::WriteOutLog(const wchar_t*) fails. ErrMsg:";
-    std::lock_guard<std::recursive_mutex> guard(WriterLock());
+    WriterGuard guard;
     Log* log = GetInstance();
     if (!log) {
         PrintErr(L"GetInstance fails.");
@@ -127,8 +169,9 @@ bool Log::WriteLine(bool errorFile, const wchar_t* message, std::size_t length, 
     File* file = errorFile ? log->m_pErrFile.get() : log->m_pOutFile.get();
     int& counter = errorFile ? s_errCounter : s_outCounter;
     try {
-        // The line is built once into a buffer reused under the lock.
-        static LineBuffer s_line;
+        // The line is built once into a buffer reused under the lock. It is never
+        // destroyed: static destructors and exit handlers log too.
+        static LineBuffer& s_line = *new LineBuffer();
         const wchar_t* text = message;
         if (stamp) {
             s_line.Clear();
@@ -182,7 +225,7 @@ void Log::RenameStageFiles(const File* file)
     if (!file) {
         throw Error(L"Log::RenameStageFiles(const File *)#Inavlid Parameters.");
     }
-    std::lock_guard<std::recursive_mutex> guard(WriterLock());
+    WriterGuard guard;
     const ZString path = file->GetFilePath().GetFullPath();
     const ZString name = file->GetFilePath().GetFileName();
     const std::uint32_t stages = s_stageCount.load();
@@ -218,7 +261,7 @@ void Log::RenameStageFiles(const File* file)
 
 void Log::SetLogName(std::wstring name)
 {
-    std::lock_guard<std::recursive_mutex> guard(WriterLock());
+    WriterGuard guard;
     Log* log = GetInstance();
     if (!log) {
         PrintErr(L"GetInstance fails.");

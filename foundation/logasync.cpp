@@ -43,14 +43,19 @@ constexpr int kPacedRounds = 8;            // waits one combiner makes at most
 // How long the exit handler gives the worker to write what is left.
 constexpr auto kExitWait = std::chrono::seconds(3);
 
-// Guards the making of the singleton.
+// Guards the making of the singleton. Never destroyed: a line may be logged
+// from a static destructor.
 Mutex& Guard()
 {
-    static Mutex guard;
+    static Mutex& guard = *new Mutex();
     return guard;
 }
 
 bool g_exitHandlerInstalled = false; // under the guard
+
+// What the forking thread took before the fork (fork handlers do not run at once).
+LogAsync* g_forkLocked = nullptr;
+bool g_forkGuarded = false;
 
 void PrintOut(const std::wstring& text)
 {
@@ -111,12 +116,18 @@ LogAsync* LogAsync::GetInstance()
     if (instance) {
         return instance;
     }
+    // The synchronous writer is made first, so that its own process-wide state
+    // outlives the exit handler installed below, and its fork handlers (registered
+    // first, so run last before a fork) take its lock after this writer's locks.
+    // Registered outside the guard: a fork holds the registration's own lock
+    // while its handlers wait for the guard.
+    Log::GetInstance();
+    static const bool s_forkHandlers = platform::RegisterForkHandlers(
+        &LogAsync::PrepareFork, &LogAsync::ReleaseAfterFork, &LogAsync::ResumeChildAfterFork);
+    static_cast<void>(s_forkHandlers);
     try {
         ScopedLock lock(&Guard());
         if (!s_pInstance.load()) {
-            // The synchronous writer is made first, so that its own process-wide
-            // state outlives the exit handler installed below.
-            Log::GetInstance();
             s_pInstance.store(new LogAsync(), std::memory_order_release);
             if (!g_exitHandlerInstalled) {
                 g_exitHandlerInstalled = std::atexit(&LogAsync::WriteRemainingAtExit) == 0;
@@ -545,6 +556,44 @@ void LogAsync::WriteRemainingAtExit()
             return;
         }
     }
+}
+
+void LogAsync::PrepareFork()
+{
+    try {
+        Guard().Lock();
+        g_forkGuarded = true;
+        LogAsync* self = s_pInstance.load();
+        if (self) {
+            self->m_lock.Lock();
+            g_forkLocked = self;
+        }
+    } catch (...) {
+        // Forked without it: the child may find it held.
+    }
+}
+
+void LogAsync::ReleaseAfterFork()
+{
+    try {
+        if (g_forkLocked) {
+            g_forkLocked->m_lock.Unlock();
+        }
+        if (g_forkGuarded) {
+            Guard().Unlock();
+        }
+    } catch (...) {
+    }
+    g_forkLocked = nullptr;
+    g_forkGuarded = false;
+}
+
+void LogAsync::ResumeChildAfterFork()
+{
+    AppendSlots::ResetAfterFork();
+    // The forking thread is the child's only thread, with the same thread id:
+    // it releases what it took, as in the parent.
+    ReleaseAfterFork();
 }
 
 void LogAsync::SetBufferSize(std::uint32_t size)

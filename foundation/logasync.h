@@ -94,6 +94,12 @@ private:
     // At process exit: what is still in memory is queued and the worker is given a
     // bounded time to write it.
     static void WriteRemainingAtExit();
+    // Around a fork: the forking thread takes the guard and the buffers' lock, so
+    // that the child gets them free and the buffers whole; the child also resets
+    // the combining state, whose combiner may be a thread it does not have.
+    static void PrepareFork();
+    static void ReleaseAfterFork(); // in the parent, and in the child after the reset
+    static void ResumeChildAfterFork();
 
     Thread m_worker;
     Mutex m_lock;

@@ -9,6 +9,7 @@
 #include "foundation/filepath.h"
 #include "foundation/log.h"
 #include "foundation/logtime.h"
+#include "foundation/threadcache.h"
 #include "foundation/zstring.h"
 
 namespace ZT {
@@ -50,7 +51,10 @@ struct SiteText
 };
 
 constexpr std::size_t kSites = 8;
-thread_local SiteText t_sites[kSites];
+struct SiteTable
+{
+    SiteText sites[kSites];
+};
 
 const SiteText& HeaderOfSite(const char* sourcePath, const char* method, int line, const wchar_t* level,
                              SiteText* scratch)
@@ -58,7 +62,9 @@ const SiteText& HeaderOfSite(const char* sourcePath, const char* method, int lin
     // Call sites pass literals: their addresses and lines spread them over the slots.
     const auto key = reinterpret_cast<std::uintptr_t>(sourcePath) ^
                      (reinterpret_cast<std::uintptr_t>(method) >> 4) ^ static_cast<std::uintptr_t>(line) << 3;
-    SiteText& site = std::strlen(sourcePath) >= 2 ? t_sites[(key >> 3) % kSites] : *scratch;
+    // A thread whose table is gone (it is ending) builds every header afresh.
+    SiteTable* table = std::strlen(sourcePath) >= 2 ? ThreadCache<SiteTable>::Get() : nullptr;
+    SiteText& site = table ? table->sites[(key >> 3) % kSites] : *scratch;
     if (site.valid && site.line == line && site.source == sourcePath && site.method == method &&
         site.level == level) {
         return site;

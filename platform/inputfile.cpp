@@ -36,26 +36,50 @@ InputFileResult Refuse(int fd, const std::string& path, const char* reason, std:
     return InputFileResult::Refused;
 }
 
+const std::string& TooLarge()
+{
+    static const std::string reason = "is larger than " + std::to_string(kMaxInputFileBytes) + " bytes";
+    return reason;
+}
+
+// Opens path for reading when it is a regular file within the bound: the
+// descriptor, or -1 with result set to why not.
+int OpenInputFile(const std::string& path, InputFileResult* result)
+{
+    *result = InputFileResult::Missing;
+    if (path.empty())
+        return -1;
+    // Non-blocking, so that opening a FIFO without a writer returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    std::string unused;
+    if (!S_ISREG(info.st_mode)) {
+        *result = Refuse(fd, path, "is not a regular file", &unused);
+        return -1;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxInputFileBytes) {
+        *result = Refuse(fd, path, TooLarge().c_str(), &unused);
+        return -1;
+    }
+    *result = InputFileResult::Read;
+    return fd;
+}
+
 } // namespace
 
 InputFileResult ReadInputFile(const std::string& path, std::string* bytes)
 {
     bytes->clear();
-    if (path.empty())
-        return InputFileResult::Missing;
-    // Non-blocking, so that opening a FIFO without a writer returns at once.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    InputFileResult result;
+    const int fd = OpenInputFile(path, &result);
     if (fd < 0)
-        return InputFileResult::Missing;
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return InputFileResult::Missing;
-    }
-    if (!S_ISREG(info.st_mode))
-        return Refuse(fd, path, "is not a regular file", bytes);
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxInputFileBytes)
-        return Refuse(fd, path, "is larger than 16777216 bytes", bytes);
+        return result;
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -63,7 +87,7 @@ InputFileResult ReadInputFile(const std::string& path, std::string* bytes)
             bytes->append(buffer, static_cast<std::size_t>(got));
             // The file may grow while it is read.
             if (bytes->size() > kMaxInputFileBytes)
-                return Refuse(fd, path, "is larger than 16777216 bytes", bytes);
+                return Refuse(fd, path, TooLarge().c_str(), bytes);
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
@@ -74,6 +98,15 @@ InputFileResult ReadInputFile(const std::string& path, std::string* bytes)
     }
     ::close(fd);
     return InputFileResult::Read;
+}
+
+InputFileResult CheckInputFile(const std::string& path)
+{
+    InputFileResult result;
+    const int fd = OpenInputFile(path, &result);
+    if (fd >= 0)
+        ::close(fd);
+    return result;
 }
 
 bool InputFileStamp::operator==(const InputFileStamp& other) const

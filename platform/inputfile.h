@@ -1,7 +1,8 @@
 #pragma once
 // Files that the user or the machine names from outside (the Computer
-// description, the registry file): read only when they are regular files of
-// bounded size, so that a device never fills the memory and a FIFO never blocks.
+// description, the registry file, settings files and tables): read only when
+// they are regular files of bounded size, so that a device never fills the
+// memory and a FIFO never blocks.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,9 @@ enum class InputFileResult
 // Reads the whole file into bytes (empty unless Read). A refusal is reported
 // through the installed reporter with the path and the reason.
 InputFileResult ReadInputFile(const std::string& path, std::string* bytes);
+// The same test without reading: what ReadInputFile would answer now (Read for
+// a file it would read). A refusal is reported as by ReadInputFile.
+InputFileResult CheckInputFile(const std::string& path);
 
 // Identifies a file's version without opening it: equal stamps, same content.
 struct InputFileStamp

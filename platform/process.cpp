@@ -23,13 +23,18 @@ void ForgetIds()
 
 std::uint32_t CurrentProcessId()
 {
-    static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, ForgetIds) == 0; }();
+    static const bool registered = RegisterForkHandlers(nullptr, nullptr, ForgetIds);
     std::uint32_t pid = g_processId.load(std::memory_order_relaxed);
     if (pid == 0 || !registered) {
         pid = static_cast<std::uint32_t>(::getpid());
         g_processId.store(pid, std::memory_order_relaxed);
     }
     return pid;
+}
+
+bool RegisterForkHandlers(void (*prepare)(), void (*parent)(), void (*child)())
+{
+    return ::pthread_atfork(prepare, parent, child) == 0;
 }
 
 std::uint32_t CurrentThreadId()

@@ -1,7 +1,7 @@
 // LoadLogoPool: per-language product texts and their configured replacements.
 #include "base_ui/tools/loadlogopool.h"
 
-#include <QDomElement>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -38,113 +38,275 @@ QString EscapeForXml(const QString& text)
     return escaped;
 }
 
-// Replaces every occurrence of from in text, left to right, and marks the
-// characters of each inserted copy of to.
-void ReplaceMarked(QString* text, std::vector<bool>* inserted, const QString& from, const QString& to)
+// Where a character of a table stands, as far as a replacement is concerned.
+enum class Place : char
 {
-    Q_ASSERT(!from.isEmpty());
-    Q_ASSERT(inserted->size() == static_cast<std::size_t>(text->size()));
-    QString out;
-    std::vector<bool> outMarks;
-    int start = 0;
-    for (int at = text->indexOf(from, 0, Qt::CaseSensitive); at >= 0;
-         at = text->indexOf(from, start, Qt::CaseSensitive)) {
-        out += text->midRef(start, at - start);
-        outMarks.insert(outMarks.end(), inserted->begin() + start, inserted->begin() + at);
-        out += to;
-        outMarks.insert(outMarks.end(), static_cast<std::size_t>(to.size()), true);
-        start = at + from.size();
-    }
-    out += text->midRef(start);
-    outMarks.insert(outMarks.end(), inserted->begin() + start, inserted->end());
-    *text = out;
-    *inserted = std::move(outMarks);
+    Text,      // character data: replaced, the inserted characters escaped
+    Attribute, // an attribute value: the same
+    Cdata,     // the content of a CDATA section: replaced as it is
+    Name,      // an element or attribute name: replaced by name characters only
+    Fixed,     // markup, references, comments, processing instructions, the DTD: never replaced
+};
+
+// One character of the text being replaced: where it stands and whether a replacement put it there.
+struct Mark
+{
+    Place place;
+    bool inserted;
+};
+
+bool StartsAt(const QString& text, int at, QLatin1String token)
+{
+    return text.midRef(at).startsWith(token);
 }
 
-// True when token stands at position at and is made of the table's own characters.
-bool OwnTokenAt(const QString& text, const std::vector<bool>& inserted, int at, QLatin1String token)
+// The end of the section that starts at at: past the first closer, or the end of the text.
+int SectionEnd(const QString& text, int from, QLatin1String closer)
 {
-    if (!text.midRef(at).startsWith(token)) {
-        return false;
+    const int end = text.indexOf(closer, from);
+    return end < 0 ? text.size() : end + closer.size();
+}
+
+// The end of a reference that starts at at ("&name;"), or at + 1 for a lone ampersand.
+int ReferenceEnd(const QString& text, int at)
+{
+    for (int end = at + 1; end < text.size(); ++end) {
+        const QChar c = text.at(end);
+        if (c == QLatin1Char(';')) {
+            return end + 1;
+        }
+        if (c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('&') || c == QLatin1Char('"') ||
+            c == QLatin1Char('\'')) {
+            break;
+        }
     }
-    for (int i = at; i < at + token.size(); ++i) {
-        if (inserted[static_cast<std::size_t>(i)]) {
+    return at + 1;
+}
+
+// The end of a DTD or other declaration that starts at at: its ">" outside
+// quotes, brackets and comments.
+int DeclarationEnd(const QString& text, int at)
+{
+    static const QLatin1String kCommentOpen("<!--");
+    static const QLatin1String kCommentClose("-->");
+    int brackets = 0;
+    QChar quote;
+    for (int end = at + 2; end < text.size(); ++end) {
+        const QChar c = text.at(end);
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+            }
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (StartsAt(text, end, kCommentOpen)) {
+            end = SectionEnd(text, end + kCommentOpen.size(), kCommentClose) - 1;
+        } else if (c == QLatin1Char('[')) {
+            ++brackets;
+        } else if (c == QLatin1Char(']')) {
+            --brackets;
+        } else if (c == QLatin1Char('>') && brackets <= 0) {
+            return end + 1;
+        }
+    }
+    return text.size();
+}
+
+// Marks the tag that starts at at (start tag, end tag or empty element) and returns its end.
+int MarkTag(const QString& text, int at, std::vector<Mark>* marks)
+{
+    const auto mark = [marks](int i, Place place) { (*marks)[static_cast<std::size_t>(i)].place = place; };
+    int end = at + 1;
+    QChar quote;
+    while (end < text.size()) {
+        const QChar c = text.at(end);
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+                mark(end++, Place::Fixed);
+            } else if (c == QLatin1Char('&')) {
+                const int referenceEnd = ReferenceEnd(text, end);
+                while (end < referenceEnd) {
+                    mark(end++, Place::Fixed);
+                }
+            } else {
+                mark(end++, Place::Attribute);
+            }
+        } else if (c == QLatin1Char('>')) {
+            mark(end++, Place::Fixed);
+            break;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            mark(end++, Place::Fixed);
+        } else if (c.isSpace() || c == QLatin1Char('=') || c == QLatin1Char('/') || c == QLatin1Char('<')) {
+            mark(end++, Place::Fixed);
+        } else {
+            mark(end++, Place::Name);
+        }
+    }
+    return end;
+}
+
+// Where each character of a table's own text stands.
+std::vector<Mark> MarkPlaces(const QString& text)
+{
+    static const QLatin1String kCommentOpen("<!--");
+    static const QLatin1String kCommentClose("-->");
+    static const QLatin1String kCdataOpen("<![CDATA[");
+    static const QLatin1String kCdataClose("]]>");
+    static const QLatin1String kInstructionOpen("<?");
+    static const QLatin1String kInstructionClose("?>");
+    static const QLatin1String kDeclarationOpen("<!");
+
+    std::vector<Mark> marks(static_cast<std::size_t>(text.size()), Mark{Place::Text, false});
+    const auto fix = [&marks](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            marks[static_cast<std::size_t>(i)].place = Place::Fixed;
+        }
+    };
+    int at = 0;
+    while (at < text.size()) {
+        const QChar c = text.at(at);
+        int end = at + 1;
+        if (c == QLatin1Char('&')) {
+            end = ReferenceEnd(text, at);
+            fix(at, end);
+        } else if (c != QLatin1Char('<')) {
+            // Text.
+        } else if (StartsAt(text, at, kCommentOpen)) {
+            end = SectionEnd(text, at + kCommentOpen.size(), kCommentClose);
+            fix(at, end);
+        } else if (StartsAt(text, at, kCdataOpen)) {
+            const int content = at + kCdataOpen.size();
+            end = SectionEnd(text, content, kCdataClose);
+            const int contentEnd =
+                StartsAt(text, end - kCdataClose.size(), kCdataClose) && end - kCdataClose.size() >= content
+                    ? end - kCdataClose.size()
+                    : end;
+            fix(at, content);
+            for (int i = content; i < contentEnd; ++i) {
+                marks[static_cast<std::size_t>(i)].place = Place::Cdata;
+            }
+            fix(contentEnd, end);
+        } else if (StartsAt(text, at, kInstructionOpen)) {
+            end = SectionEnd(text, at + kInstructionOpen.size(), kInstructionClose);
+            fix(at, end);
+        } else if (StartsAt(text, at, kDeclarationOpen)) {
+            end = DeclarationEnd(text, at);
+            fix(at, end);
+        } else {
+            fix(at, at + 1);
+            end = MarkTag(text, at, &marks);
+        }
+        at = end;
+    }
+    return marks;
+}
+
+bool IsNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+           c == QLatin1Char(':');
+}
+
+// True when text holds only characters that XML can carry (escaped or not).
+bool CarriedByXml(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || QChar::isSurrogate(c) || c == 0xFFFE ||
+                   c == 0xFFFF) {
             return false;
         }
     }
     return true;
 }
 
-// The end of the section that opener starts at at: past the first closer made
-// of the table's own characters, or the end of the text.
-int SectionEnd(const QString& text, const std::vector<bool>& inserted, int at, QLatin1String opener,
-               QLatin1String closer)
+// The place where an occurrence of length characters at at stands, or Fixed
+// when it may not be replaced there by to.
+Place PlaceOf(const std::vector<Mark>& marks, int at, int length, const QString& to)
 {
-    for (int end = at + opener.size(); end < text.size(); ++end) {
-        if (OwnTokenAt(text, inserted, end, closer)) {
-            return end + closer.size();
+    const Place place = marks[static_cast<std::size_t>(at)].place;
+    for (int i = at + 1; i < at + length; ++i) {
+        if (marks[static_cast<std::size_t>(i)].place != place) {
+            return Place::Fixed;
         }
     }
-    return text.size();
+    if (place == Place::Name) {
+        // A name stays a name: only name characters, none that cannot start it at its start.
+        const bool atStart = at == 0 || marks[static_cast<std::size_t>(at - 1)].place != Place::Name;
+        const bool startsName =
+            to.at(0).isLetter() || to.at(0) == QLatin1Char('_') || to.at(0) == QLatin1Char(':');
+        if ((atStart && !startsName) || !std::all_of(to.begin(), to.end(), IsNameCharacter)) {
+            return Place::Fixed;
+        }
+    }
+    return place;
 }
 
-// Each run of inserted characters in text[from, to) escaped for XML.
-QString EscapeRuns(const QString& text, const std::vector<bool>& inserted, int from, int to)
+// Replaces every occurrence of from in text, left to right, where it may be
+// replaced; the inserted characters take the place of what they replace.
+void ReplaceMarked(QString* text, std::vector<Mark>* marks, const QString& from, const QString& to)
 {
+    Q_ASSERT(!from.isEmpty() && !to.isEmpty());
+    Q_ASSERT(marks->size() == static_cast<std::size_t>(text->size()));
     QString out;
-    int start = from;
-    while (start < to) {
-        const bool marked = inserted[static_cast<std::size_t>(start)];
-        int end = start;
-        while (end < to && inserted[static_cast<std::size_t>(end)] == marked) {
-            ++end;
+    std::vector<Mark> outMarks;
+    int start = 0;
+    for (int at = text->indexOf(from, 0, Qt::CaseSensitive); at >= 0;
+         at = text->indexOf(from, at + 1, Qt::CaseSensitive)) {
+        if (at < start) {
+            continue;
         }
-        const QString run = text.mid(start, end - start);
-        out += marked ? EscapeForXml(run) : run;
+        const Place place = PlaceOf(*marks, at, from.size(), to);
+        if (place == Place::Fixed) {
+            continue;
+        }
+        out += text->midRef(start, at - start);
+        outMarks.insert(outMarks.end(), marks->begin() + start, marks->begin() + at);
+        out += to;
+        outMarks.insert(outMarks.end(), static_cast<std::size_t>(to.size()), Mark{place, true});
+        start = at + from.size();
+    }
+    out += text->midRef(start);
+    outMarks.insert(outMarks.end(), marks->begin() + start, marks->end());
+    *text = out;
+    *marks = std::move(outMarks);
+}
+
+// The finished text: inserted characters are escaped in text and attribute
+// values, and go in as they are in names and inside a CDATA section, where an
+// entity would stay literal text; a "]]>" they form there is split across two
+// sections.
+QString EscapeMarked(const QString& text, const std::vector<Mark>& marks)
+{
+    static const QLatin1String kCdataClose("]]>");
+    QString out;
+    int start = 0;
+    while (start < text.size()) {
+        const Mark mark = marks[static_cast<std::size_t>(start)];
+        int end = start + 1;
+        if (mark.place == Place::Cdata) {
+            while (end < text.size() && marks[static_cast<std::size_t>(end)].place == Place::Cdata) {
+                ++end;
+            }
+            // The table's own characters hold no closer here, so every "]]>"
+            // has an inserted character in it.
+            out += text.mid(start, end - start).replace(kCdataClose, "]]]]><![CDATA[>");
+        } else {
+            while (end < text.size() && marks[static_cast<std::size_t>(end)].place == mark.place &&
+                   marks[static_cast<std::size_t>(end)].inserted == mark.inserted) {
+                ++end;
+            }
+            const QString run = text.mid(start, end - start);
+            const bool escaped =
+                mark.inserted && (mark.place == Place::Text || mark.place == Place::Attribute);
+            out += escaped ? EscapeForXml(run) : run;
+        }
         start = end;
     }
-    return out;
-}
-
-// The finished text: inserted characters are escaped where the text is parsed
-// as markup, and go in as they are inside a CDATA section, where an entity
-// would stay literal text; a "]]>" they form there is split across two
-// sections. Only the table's own characters open or close a section, and a
-// CDATA opener inside a comment or a processing instruction opens none.
-QString EscapeMarked(const QString& text, const std::vector<bool>& inserted)
-{
-    static const QLatin1String kCdataOpen("<![CDATA[");
-    static const QLatin1String kCdataClose("]]>");
-    static const QLatin1String kCommentOpen("<!--");
-    static const QLatin1String kCommentClose("-->");
-    static const QLatin1String kInstructionOpen("<?");
-    static const QLatin1String kInstructionClose("?>");
-
-    QString out;
-    int markup = 0; // start of the text not yet written
-    int at = 0;
-    while (at < text.size()) {
-        if (OwnTokenAt(text, inserted, at, kCommentOpen)) {
-            at = SectionEnd(text, inserted, at, kCommentOpen, kCommentClose);
-        } else if (OwnTokenAt(text, inserted, at, kInstructionOpen)) {
-            at = SectionEnd(text, inserted, at, kInstructionOpen, kInstructionClose);
-        } else if (OwnTokenAt(text, inserted, at, kCdataOpen)) {
-            const int content = at + kCdataOpen.size();
-            const int end = SectionEnd(text, inserted, at, kCdataOpen, kCdataClose);
-            const int contentEnd = OwnTokenAt(text, inserted, end - kCdataClose.size(), kCdataClose)
-                                       ? end - kCdataClose.size()
-                                       : end;
-            out += EscapeRuns(text, inserted, markup, content);
-            // The table's own characters hold no closer before contentEnd, so
-            // every "]]>" here has an inserted character in it.
-            out += text.mid(content, contentEnd - content).replace(kCdataClose, "]]]]><![CDATA[>");
-            markup = contentEnd;
-            at = end;
-        } else {
-            ++at;
-        }
-    }
-    out += EscapeRuns(text, inserted, markup, text.size());
     return out;
 }
 
@@ -179,21 +341,26 @@ QString LoadLogoPool::replace(QString text)
 
     // Replacements chain on plain text: a later default text is matched inside
     // what an earlier one inserted, never inside its escaped form. Inserted
-    // characters are marked and escaped once, when the text is finished.
+    // characters are marked and escaped once, when the text is finished. A
+    // replacement goes only where it keeps the table's syntax: never into
+    // markup, comments, processing instructions or the DTD, into a name only
+    // when it is made of name characters, and nowhere when it holds a
+    // character that XML cannot carry.
     QString result = text;
-    std::vector<bool> inserted(static_cast<std::size_t>(result.size()), false);
+    std::vector<Mark> marks = MarkPlaces(result);
     for (const QString& defaultText : *list) {
         // An empty pattern would match between every two characters.
         if (defaultText.isEmpty()) {
             continue;
         }
         const auto found = map->constFind(defaultText);
-        if (found == map->constEnd() || !result.contains(defaultText, Qt::CaseSensitive)) {
+        if (found == map->constEnd() || !CarriedByXml(found.value()) ||
+            !result.contains(defaultText, Qt::CaseSensitive)) {
             continue;
         }
-        ReplaceMarked(&result, &inserted, defaultText, found.value());
+        ReplaceMarked(&result, &marks, defaultText, found.value());
     }
-    return EscapeMarked(result, inserted);
+    return EscapeMarked(result, marks);
 }
 
 void LoadLogoPool::LoadProductText(QMap<QString, QString>* map, QList<QString>* list, QString language)
@@ -230,11 +397,11 @@ int LoadLogoPool::LoadLogoTextXml(const QString& path, QMap<QString, QString>* m
     if (list != nullptr) {
         list->clear();
     }
-    return XmlTable::Load(path, kMessages, [map, list](const QDomElement& element) {
-        if (element.tagName() != "s" || !element.hasAttribute("key")) {
+    return XmlTable::Load(path, kMessages, [map, list](const XmlTable::Entry& element) {
+        if (element.name != "s" || !element.hasAttribute("key")) {
             return;
         }
-        const QString defaultText = element.text();
+        const QString defaultText = element.text;
         if (map != nullptr) {
             map->insert(element.attribute("key"), defaultText);
         }

@@ -2,7 +2,6 @@
 // The process-wide map behind a resource pool: entries by id, filled from XML
 // tables. Created on first use, only grows, never freed; GUI thread only, no locks.
 #include <QDebug>
-#include <QDomElement>
 #include <QMap>
 
 #include "base_ui/tools/xmltable.h"
@@ -45,14 +44,14 @@ public:
     // A table visit that stores each "s" element, as read makes it, under its
     // "id" (0 when absent or not a number; a later entry replaces an earlier
     // one), and reports every other element on the debug output.
-    static XmlTable::Visit Entries(Item (*read)(const QDomElement&))
+    static XmlTable::Visit Entries(Item (*read)(const XmlTable::Entry&))
     {
-        return [read](const QDomElement& element) {
-            if (element.tagName() == "s") {
+        return [read](const XmlTable::Entry& element) {
+            if (element.name == "s") {
                 const int id = element.attribute("id").toInt(nullptr, 10);
                 PoolMap()->insert(static_cast<unsigned int>(id), read(element));
             } else {
-                QMessageLogger().debug() << element.tagName() << ":" << element.text();
+                QMessageLogger().debug() << element.name << ":" << element.text;
             }
         };
     }

@@ -1,9 +1,7 @@
 // XmlTable: the read, parse, walk and attribute reading shared by the table loaders.
 #include "base_ui/tools/xmltable.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QHash>
 #include <QTextCodec>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -16,94 +14,54 @@ namespace XmlTable {
 
 namespace {
 
-// Expanded sizes of the declared internal entities, each capped just above the bound.
-class EntitySizes
+bool EndsName(QChar c)
 {
-public:
-    explicit EntitySizes(const QXmlStreamEntityDeclarations& declarations)
-    {
-        for (const QXmlStreamEntityDeclaration& declaration : declarations) {
-            m_values.insert(declaration.name().toString(), declaration.value().toString());
-        }
-    }
+    return c == QLatin1Char(';') || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('&') ||
+           c == QLatin1Char('%') || c == QLatin1Char('"') || c == QLatin1Char('\'') || c.isSpace();
+}
 
-    bool isEmpty() const { return m_values.isEmpty(); }
-
-    // The characters that the references in text expand to, capped above the bound.
-    qint64 referencedSize(const QString& text, int nesting = 0)
-    {
-        qint64 total = 0;
-        int at = text.indexOf(QLatin1Char('&'));
-        while (at >= 0 && total <= kMaxEntityExpansion) {
-            const int end = text.indexOf(QLatin1Char(';'), at + 1);
-            if (end < 0) {
-                break;
-            }
-            const QString name = text.mid(at + 1, end - at - 1);
-            if (m_values.contains(name)) {
-                total += size(name, nesting);
-            }
-            at = text.indexOf(QLatin1Char('&'), at + 1);
-        }
-        return std::min(total, kMaxEntityExpansion + 1);
-    }
-
-private:
-    qint64 size(const QString& name, int nesting)
-    {
-        const auto known = m_sizes.constFind(name);
-        if (known != m_sizes.constEnd()) {
-            return known.value();
-        }
-        // A cycle or a chain this long is never a real table.
-        if (nesting > 64 || m_open.contains(name)) {
-            return kMaxEntityExpansion + 1;
-        }
-        m_open.insert(name, true);
-        const QString value = m_values.value(name);
-        const qint64 result =
-            std::min(value.size() + referencedSize(value, nesting + 1), kMaxEntityExpansion + 1);
-        m_open.remove(name);
-        m_sizes.insert(name, result);
-        return result;
-    }
-
-    QHash<QString, QString> m_values;
-    QHash<QString, qint64> m_sizes;
-    QHash<QString, bool> m_open;
-};
-
-// How far the streaming reader got.
-enum class Reading
+bool IsPredefinedEntity(const QStringRef& name)
 {
-    Whole,   // to the end of the table, within the bounds
-    Faulty,  // to a fault of the table, within the bounds
-    Refused, // to a bound
-};
+    return name == QLatin1String("amp") || name == QLatin1String("lt") || name == QLatin1String("gt") ||
+           name == QLatin1String("quot") || name == QLatin1String("apos");
+}
 
-// Walks the table with the streaming reader, which keeps its own stack and
-// expands nothing beyond the bound.
-Reading ReadWithinBounds(QXmlStreamReader& reader, const QString& text)
+// How many references to declared entities text holds from from on, at most:
+// every "&name;" that is no character reference and no predefined entity (and
+// with parameters every "%name;"). Each expansion the reader makes starts at
+// one of them, so the count only errs upwards (a reference in a comment).
+qint64 CountReferences(const QString& text, qint64 from, bool parameters)
 {
-    reader.setNamespaceProcessing(false);
-    reader.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        bool refused = false;
-        if (token == QXmlStreamReader::StartElement) {
-            refused = ++depth > kMaxDepth;
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        } else if (token == QXmlStreamReader::DTD) {
-            EntitySizes sizes(reader.entityDeclarations());
-            refused = !sizes.isEmpty() && sizes.referencedSize(text) > kMaxEntityExpansion;
+    qint64 count = 0;
+    for (int at = static_cast<int>(from); at < text.size(); ++at) {
+        const QChar opener = text.at(at);
+        if (opener != QLatin1Char('&') && !(parameters && opener == QLatin1Char('%'))) {
+            continue;
         }
-        if (refused) {
-            return Reading::Refused;
+        int end = at + 1;
+        while (end < text.size() && !EndsName(text.at(end))) {
+            ++end;
         }
+        if (end == at + 1 || end >= text.size() || text.at(end) != QLatin1Char(';')) {
+            continue;
+        }
+        const QStringRef name = text.midRef(at + 1, end - at - 1);
+        if (opener == QLatin1Char('&') && (name.startsWith(QLatin1Char('#')) || IsPredefinedEntity(name))) {
+            continue;
+        }
+        ++count;
+        at = end;
     }
-    return reader.hasError() ? Reading::Faulty : Reading::Whole;
+    return count;
+}
+
+// The reader caps what one reference (with the references nested in it) may
+// add; so many references, so small a share of the bound each. The reader
+// gathers a run of text whole before it hands it out, so only this cap, set
+// before the run is read, keeps the run itself within the bound.
+int ExpansionPerReference(qint64 references)
+{
+    return static_cast<int>(kMaxEntityExpansion / std::max<qint64>(1, references));
 }
 
 // The codec an XML parser starts with: a byte-order mark or the width of the
@@ -130,22 +88,6 @@ QTextCodec* CodecOfFirstBytes(const QByteArray& bytes)
         }
     }
     return QTextCodec::codecForMib(mib);
-}
-
-// The table's text as the parsers read its bytes: the declaration, read by the
-// streaming reader itself, may switch to the encoding it names.
-QString DecodeAsXml(const QByteArray& bytes)
-{
-    QTextCodec* const first = CodecOfFirstBytes(bytes);
-    const QString text = first->toUnicode(bytes);
-    QXmlStreamReader declaration(text);
-    if (declaration.readNext() != QXmlStreamReader::StartDocument) {
-        return text;
-    }
-    const QString name = declaration.documentEncoding().toString();
-    QTextCodec* const named = name.isEmpty() ? nullptr : QTextCodec::codecForName(name.toLatin1());
-    // An unknown name stays in the text, where the parse refuses it.
-    return named == nullptr || named == first ? text : named->toUnicode(bytes);
 }
 
 // line with "%1", "%2" and "%3" replaced by the given texts in one pass, so
@@ -176,58 +118,99 @@ void Log(bool error, const char* method, const QString& line)
     }
 }
 
-// The bytes of a table, read in text mode as they always were (QIODevice::Text
-// drops carriage returns). A resource is compiled in, so only files go through
-// the bounded read of outside files.
+// The bytes of a table as they are stored. A resource is compiled in, so only
+// files go through the bounded read of outside files.
 bool ReadTable(const QString& path, QByteArray* bytes)
 {
-    QByteArray raw;
     if (path.startsWith(QLatin1Char(':'))) {
         QFile resource(path);
         if (!resource.open(QIODevice::ReadOnly)) {
             return false;
         }
-        raw = resource.readAll();
-    } else {
-        std::string read;
-        if (platform::ReadInputFile(QFile::encodeName(path).toStdString(), &read) !=
-            platform::InputFileResult::Read) {
-            return false;
-        }
-        raw = QByteArray::fromStdString(read);
+        *bytes = resource.readAll();
+        return true;
     }
-    QBuffer text(&raw);
-    if (!text.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    std::string read;
+    if (platform::ReadInputFile(QFile::encodeName(path).toStdString(), &read) !=
+        platform::InputFileResult::Read) {
         return false;
     }
-    *bytes = text.readAll();
+    *bytes = QByteArray::fromStdString(read);
     return true;
 }
 
 } // namespace
 
-bool Parse(const QString& text, QDomDocument* document, int* row, int* column)
+bool Read(const QString& text, const Visit& visit, int* row, int* column)
 {
-    *document = QDomDocument();
     QXmlStreamReader reader(text);
-    const Reading reading = ReadWithinBounds(reader, text);
-    if (reading == Reading::Whole) {
-        return document->setContent(text, false, nullptr, row, column);
+    reader.setNamespaceProcessing(false);
+    // Until the DTD is read, the references in it count as well.
+    reader.setEntityExpansionLimit(ExpansionPerReference(CountReferences(text, 0, true)));
+    // What the reader hands out beyond the table's own characters came from
+    // entities (or from default attributes that the DTD repeats).
+    const qint64 deliveredBound = text.size() + kMaxEntityExpansion;
+    qint64 delivered = 0;
+    int depth = 0; // the root is at depth 1, the entries at depth 2
+    Entry entry;
+    bool inEntry = false;
+    bool refused = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                delivered += attribute.value().size();
+            }
+            refused = ++depth > kMaxDepth || delivered > deliveredBound;
+            if (!refused && depth == 2) {
+                entry = Entry{reader.name().toString(), reader.attributes(), QString()};
+                inEntry = true;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2) {
+                Q_ASSERT(inEntry);
+                visit(entry);
+                inEntry = false;
+            }
+            --depth;
+        } else if (token == QXmlStreamReader::Characters) {
+            delivered += reader.text().size();
+            refused = delivered > deliveredBound;
+            // Text made of whitespace alone is no part of an entry's text.
+            if (!refused && inEntry && (reader.isCDATA() || !reader.isWhitespace())) {
+                entry.text += reader.text();
+            }
+        } else if (token == QXmlStreamReader::DTD) {
+            reader.setEntityExpansionLimit(
+                ExpansionPerReference(CountReferences(text, reader.characterOffset(), false)));
+        }
+        if (refused) {
+            break;
+        }
+    }
+    // An entry that the fault cut short is not taken.
+    if (!refused && !reader.hasError()) {
+        return true;
     }
     *row = static_cast<int>(reader.lineNumber());
     *column = static_cast<int>(reader.columnNumber());
-    if (reading == Reading::Faulty) {
-        // What the text before the fault builds; the rest never reaches the
-        // document parser, which accepts faults the streaming reader does not
-        // and recurses per level.
-        document->setContent(text.left(static_cast<int>(reader.characterOffset())), false);
-    }
     return false;
 }
 
-bool Parse(const QByteArray& bytes, QDomDocument* document, int* row, int* column)
+// The declaration, read by the streaming reader itself, may switch to the
+// encoding it names.
+QString DecodeAsXml(const QByteArray& bytes)
 {
-    return Parse(DecodeAsXml(bytes), document, row, column);
+    QTextCodec* const first = CodecOfFirstBytes(bytes);
+    const QString text = first->toUnicode(bytes);
+    QXmlStreamReader declaration(text);
+    if (declaration.readNext() != QXmlStreamReader::StartDocument) {
+        return text;
+    }
+    const QString name = declaration.documentEncoding().toString();
+    QTextCodec* const named = name.isEmpty() ? nullptr : QTextCodec::codecForName(name.toLatin1());
+    // An unknown name stays in the text, where the parse refuses it.
+    return named == nullptr || named == first ? text : named->toUnicode(bytes);
 }
 
 int Load(const QString& path, const Messages& messages, const Visit& visit, const Decode& decode)
@@ -245,41 +228,21 @@ int Load(const QString& path, const Messages& messages, const Visit& visit, cons
         Log(true, messages.method, Fill(messages.openFailed, path));
         return -1;
     }
-
-    int result = 0;
-    QDomDocument document;
     int row = 0;
     int column = 0;
-    const bool parsed =
-        decode ? Parse(decode(bytes), &document, &row, &column) : Parse(bytes, &document, &row, &column);
-    if (!parsed) {
+    if (!Read(decode ? decode(bytes) : DecodeAsXml(bytes), visit, &row, &column)) {
         Log(true, messages.method, Fill(messages.parseFailed, path, row, column));
-        result = -1;
-    }
-    if (document.isNull()) {
-        Log(true, messages.method, "Document is null!");
         return -1;
     }
-    ForEachEntry(document, visit);
-    return result;
+    return 0;
 }
 
-void ForEachEntry(const QDomDocument& document, const Visit& visit)
+int LocationAttribute(const Entry& entry, const QString& name)
 {
-    const QDomElement root = document.documentElement();
-    for (QDomNode node = root.firstChildElement(); !node.isNull(); node = node.nextSibling()) {
-        if (node.isElement()) {
-            visit(node.toElement());
-        }
-    }
-}
-
-int LocationAttribute(const QDomElement& element, const QString& name)
-{
-    if (!element.hasAttribute(name)) {
+    if (!entry.hasAttribute(name)) {
         return -1;
     }
-    const QString value = element.attribute(name);
+    const QString value = entry.attribute(name);
     if (value.isEmpty()) {
         return -1;
     }

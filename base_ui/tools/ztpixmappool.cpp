@@ -1,8 +1,6 @@
 // CZtPixmapPool: loading image-description files into the process-wide pool.
 #include "base_ui/tools/ztpixmappool.h"
 
-#include <QDomElement>
-
 #include "base_ui/tools/tablepool.h"
 #include "base_ui/tools/xmltable.h"
 
@@ -19,10 +17,10 @@ const XmlTable::Messages kMessages = {
     "Parse file failed at line row : %2 and column :%3.",
 };
 
-PixmapItem ReadEntry(const QDomElement& element)
+PixmapItem ReadEntry(const XmlTable::Entry& element)
 {
     PixmapItem item;
-    item.m_strText = element.text().toUtf8().toStdString();
+    item.m_strText = element.text.toUtf8().toStdString();
     item.m_strObject = element.attribute("object").toUtf8().toStdString();
     item.m_strImage = element.attribute("image").toUtf8().toStdString();
     item.m_nX = XmlTable::LocationAttribute(element, "location-x");
@@ -34,7 +32,7 @@ PixmapItem ReadEntry(const QDomElement& element)
 
 int CZtPixmapPool::LoadXml(QString fileName)
 {
-    // The parser decodes the file by its own mark or declaration.
+    // Decoded by the file's own mark or declaration.
     return XmlTable::Load(fileName, kMessages, Pool::Entries(ReadEntry));
 }
 

@@ -2,7 +2,6 @@
 #include "base_ui/tools/ztstringpool.h"
 
 #include <QByteArray>
-#include <QDomElement>
 
 #include "base_ui/tools/loadlogopool.h"
 #include "base_ui/tools/tablepool.h"
@@ -34,10 +33,10 @@ QString DecodeTable(QByteArray bytes)
     return LoadLogoPool::replace(QString::fromUtf8(bytes));
 }
 
-StringItem ReadEntry(const QDomElement& element)
+StringItem ReadEntry(const XmlTable::Entry& element)
 {
     StringItem item;
-    item.m_strText = element.text().replace("\\r\\n", "\r\n").toUtf8().toStdString();
+    item.m_strText = QString(element.text).replace("\\r\\n", "\r\n").toUtf8().toStdString();
     item.m_strObject = element.attribute("object").toUtf8().toStdString();
     item.m_nX = XmlTable::LocationAttribute(element, "location-x");
     item.m_nY = XmlTable::LocationAttribute(element, "location-y");

@@ -278,3 +278,64 @@ TEST(LoadLogoPool, LoadLogoTextXmlReadsDirectChildrenWithAKey)
     EXPECT_EQ(LogLinesWith(kMethod, "Parse broken.xml failed at line row :1 and column : ").size(), 1);
     EXPECT_TRUE(LogLinesWith(kMethod, "gbk.xml").isEmpty());
 }
+
+// A replacement goes only where the table stays well formed: comments, the
+// DTD and processing instructions stay as they were, a name is renamed only to
+// a name, and a replacement holding a character XML cannot carry is not
+// applied anywhere. The table loads whole.
+TEST(LoadLogoPool, ReplacementsNeverBreakTheTablesSyntax)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    ASSERT_TRUE(QResource::registerResource(RccPath("logo_chain"), "/base_ui_xml"));
+    WriteProductIni(U("[product_name]\nfirst=a--b%<x>?\nsecond=Ctl\x01!\nmarkup=object\n"));
+    const QByteArray table = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<!DOCTYPE string [<!ENTITY e \"Foo\"> <!-- Foo --> <?Foo in the DTD?>]>\n"
+                             "<!-- Foo -->\n"
+                             "<?Foo at the top?>\n"
+                             "<string>\n"
+                             "<s id=\"301\" object=\"Foo\">Foo</s>\n"
+                             "<s id=\"302\" object=\"\">&e;</s>\n"
+                             "<s id=\"303\" object=\"\"><Foo/>element<Foo a=\"1\"></Foo></s>\n"
+                             "<s id=\"304\" object=\"\"><?Foo x?>instruction<!-- Foo --></s>\n"
+                             "<s id=\"305\" object=\"\">Bar's</s>\n"
+                             "<s id=\"306\" Acme=\"renamed\">Acme</s>\n"
+                             "<s id=\"307\" object=\"\">last</s>\n"
+                             "</string>\n";
+    ASSERT_TRUE(WriteFile("contexts.xml", table));
+    ASSERT_EQ(CZtStringPool::LoadXml("contexts.xml"), 0)
+        << base_ui_test::ReadLogLines().join("\n").toStdString();
+    EXPECT_EQ(Text(301), U("a--b%<x>?"));
+    EXPECT_EQ(QString::fromStdString(CControlSetting::Get_Str_Object(301)), U("a--b%<x>?"));
+    EXPECT_EQ(Text(302), U("Foo")) << "the DTD stays as it was";
+    EXPECT_EQ(Text(303), U("element"));
+    EXPECT_EQ(Text(304), U("instruction"));
+    EXPECT_EQ(Text(305), U("Bar's")) << "a control character is never inserted";
+    EXPECT_EQ(QString::fromStdString(CControlSetting::Get_Str_Object(306)), U("renamed"))
+        << "a name is renamed to a name";
+    EXPECT_EQ(Text(306), U("object"));
+    EXPECT_EQ(Text(307), U("last"));
+
+    // What the table keeps of its own.
+    const QString replaced = LoadLogoPool::replace(QString::fromUtf8(table));
+    EXPECT_TRUE(replaced.contains("<!-- Foo -->"));
+    EXPECT_TRUE(replaced.contains("<?Foo at the top?>"));
+    EXPECT_TRUE(replaced.contains("<!ENTITY e \"Foo\">"));
+    EXPECT_TRUE(replaced.contains("<Foo a=\"1\"></Foo>"));
+}
+
+// A configured product text with commas replaces as it is written.
+TEST(LoadLogoPool, ProductTextsWithCommasReplaceAsWritten)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    ASSERT_TRUE(QResource::registerResource(RccPath("logo_texts"), "/base_ui_xml"));
+    WriteProductIni(U("[product_name]\nproduct=天盾,卫士\nedition=1,000\nmarkup=x,,y\n"));
+    ExpectStoredTexts("commas.xml", {
+                                        {401, "磐石卫士", "天盾,卫士"},
+                                        {402, "Pro", "1,000"},
+                                        {403, "标记", "x,,y"},
+                                    });
+}

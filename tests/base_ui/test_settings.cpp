@@ -381,7 +381,11 @@ TEST(CommonUtilsIni, ASettingsFileThatIsNoRegularFileReadsAsMissing)
     ASSERT_TRUE(dir.isValid());
     const QString fifo = dir.path() + "/UiCommonSetting.ini";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& file : {fifo, QString("/dev/zero")}) {
+    // One byte past the bound of outside files, holding a valid key at its start.
+    const QString large = dir.path() + "/large.ini";
+    ASSERT_TRUE(WriteFile(large, "[Log]\nLevel=3\nName=big\n"));
+    ASSERT_TRUE(QFile::resize(large, 16 * 1024 * 1024 + 1));
+    for (const QString& file : {fifo, QString("/dev/zero"), large}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_EQ(ReadInt(file, "Log", "Level").ok, false);
         const Outcome text = ReadString(CommonUtils::GetIniString_UTF8, file, "Log", "Name");
@@ -394,4 +398,117 @@ TEST(CommonUtilsIni, ASettingsFileThatIsNoRegularFileReadsAsMissing)
     }
     EXPECT_GE(base_ui_test::LogLinesWith("CommonUtils::GetIniInt", "[ERROR]").size(), 2);
     EXPECT_GE(base_ui_test::LogLinesWith("CommonUtils::SetIniString", "[ERROR]").size(), 1);
+    EXPECT_EQ(base_ui_test::LogLinesWith("CommonUtils::GetIniString_UTF8",
+                                         large + " is not a regular file of at most 16777216 bytes")
+                  .size(),
+              1);
+}
+
+// The readers take a value as the settings layer reads its INI format
+// (sections, escaped keys, quotes, escapes, comments, "@" forms, the byte-order
+// mark, the last of repeated keys), except that an unquoted comma is part of
+// the value instead of splitting it into a list.
+TEST(CommonUtilsIni, ReadersReadTheIniFormatWithCommasAsWritten)
+{
+    const QByteArray ini = "; a comment line\n"
+                           "top=level\n"
+                           "[G]\n"
+                           "plain=text\n"
+                           "  spaced key  =   padded value   \n"
+                           "quoted=\"  kept  \"\n"
+                           "escapes=tab\\there\\nnew \\x4e2d\\101 \\\"q\\\" \\\\\n"
+                           "continued=first \\\nsecond\n"
+                           "comment=value ; trailing comment\n"
+                           "semicolon=\"a;b\"\n"
+                           "equals=a=b\n"
+                           "empty=\n"
+                           "noequals\n"
+                           "repeated=first\n"
+                           "repeated=second\n"
+                           "Case=upper\n"
+                           "case=lower\n"
+                           "number= 42 \n"
+                           "negative=-7\n"
+                           "%U4E2D%41=escaped key\n"
+                           "at=@@at sign\n"
+                           "bytes=@ByteArray(raw bytes)\n"
+                           "string=@String(a string)\n"
+                           "invalid=@Invalid()\n"
+                           "chinese=" +
+                           QString::fromUtf8("中文").toUtf8() +
+                           "\r\n"
+                           "crlf=windows\r\n"
+                           "[General]\n"
+                           "general=root\n"
+                           "[G]\n"
+                           "again=second section\n"
+                           "multi=\"line one\nline two\"\n"
+                           "octal=\\101\\7777 end\n"
+                           "hexend=ab\\x\n"
+                           "lone=\\q kept\n"
+                           "\tindented\t=\ttabs\t\n"
+                           "[Broken\n"
+                           "inbroken=yes\n";
+    // Values with commas: what the file holds, not a list.
+    const std::vector<std::pair<const char*, const char*>> commas = {
+        {"pair", "Foo,Bar"},          {"empty", "x,,y"},
+        {"thousands", "1,000"},       {"spaced", "a, b ,c"},
+        {"trailing", "trailing,"},    {"leading", ",leading"},
+        {"quoted", "\"in, quotes\""}, {"parts", "\"Foo\", \"Bar\""},
+    };
+    const std::vector<std::pair<const char*, const char*>> commaTexts = {
+        {"pair", "Foo,Bar"},       {"empty", "x,,y"},       {"thousands", "1,000"},   {"spaced", "a, b ,c"},
+        {"trailing", "trailing,"}, {"leading", ",leading"}, {"quoted", "in, quotes"}, {"parts", "Foo, Bar"},
+    };
+    QByteArray commaIni = "[C]\n";
+    for (const auto& c : commas) {
+        commaIni += QByteArray(c.first) + "=" + c.second + "\n";
+    }
+    const std::vector<std::pair<const char*, const char*>> codecs = {{"GetIniString", nullptr},
+                                                                     {"GetIniString_GB2312", "GB2312"},
+                                                                     {"GetIniString_GBK", "GBK"},
+                                                                     {"GetIniString_UTF8", "UTF-8"}};
+    const std::vector<StringReader> readers = {CommonUtils::GetIniString, CommonUtils::GetIniString_GB2312,
+                                               CommonUtils::GetIniString_GBK, CommonUtils::GetIniString_UTF8};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QByteArray& prefix : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            // A file of its own per codec: the settings layer keeps what it parsed of a file.
+            const QString file = QString("%1/settings-%2-%3.ini").arg(dir.path()).arg(prefix.size()).arg(r);
+            ASSERT_TRUE(WriteFile(file, prefix + ini + commaIni));
+            SCOPED_TRACE(std::string(codecs[r].first) + (prefix.isEmpty() ? "" : " after a byte-order mark"));
+            QSettings settings(file, QSettings::IniFormat);
+            if (codecs[r].second != nullptr) {
+                settings.setIniCodec(codecs[r].second);
+            }
+            QStringList keys = settings.allKeys();
+            keys << "G/missing"
+                 << "Other/plain"
+                 << "General/general"
+                 << "G/noequals";
+            for (const QString& key : keys) {
+                if (key.startsWith("C/")) {
+                    continue;
+                }
+                SCOPED_TRACE(key.toStdString());
+                const QString group = key.contains('/') ? key.section('/', 0, 0) : QString();
+                const QString name = key.contains('/') ? key.section('/', 1) : key;
+                QString value = kPreset;
+                EXPECT_TRUE(readers[r](file, group, name, &value));
+                EXPECT_EQ(value.toStdString(), settings.value(key).toString().toStdString());
+                if (r == 0) {
+                    int number = -777;
+                    EXPECT_EQ(CommonUtils::GetIniInt(file, group, name, &number), settings.contains(key));
+                    EXPECT_EQ(number, settings.contains(key) ? settings.value(key).toInt() : -777);
+                }
+            }
+            for (const auto& c : commaTexts) {
+                SCOPED_TRACE(c.first);
+                const Outcome got = ReadString(readers[r], file, "C", c.first);
+                EXPECT_TRUE(got.ok);
+                EXPECT_EQ(got.value.toStdString(), c.second);
+            }
+        }
+    }
 }

@@ -28,19 +28,32 @@ using base_ui_test::WriteFile;
 
 namespace {
 
-// An entry of id 7 wrapped in depth levels of <a>.
-QByteArray DeepTable(int depth)
+// The start tag of an entry of id, for every loader.
+QByteArray EntryTag(int id)
 {
-    return "<r><s id=\"7\" key=\"7\" image=\"seven.png\">seven</s>" + QByteArray("<a>").repeated(depth) +
+    const QByteArray number = QByteArray::number(id);
+    return "<s id=\"" + number + "\" key=\"" + number + "\" image=\"i.png\">";
+}
+
+// An entry of id ("seven") followed by depth levels of <a>.
+QByteArray DeepTable(int depth, int id = 7)
+{
+    return "<r>" + EntryTag(id) + "seven</s>" + QByteArray("<a>").repeated(depth) +
            QByteArray("</a>").repeated(depth) + "</r>";
 }
 
-// One entity of size characters referenced count times.
-QByteArray AmplifiedTable(int size, int count)
+// A DTD with the given declarations and an entry of id whose text is content.
+QByteArray EntityTable(const QByteArray& declarations, const QByteArray& content, int id = 7)
 {
-    return "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"" + QByteArray(size, 'x') +
-           "\">]>\n<r><s id=\"7\" key=\"7\" image=\"seven.png\">" + QByteArray("&e;").repeated(count) +
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE r [" + declarations + "]>\n<r>" + EntryTag(id) + content +
            "</s></r>";
+}
+
+// One entity of size characters referenced count times.
+QByteArray AmplifiedTable(int size, int count, int id = 7)
+{
+    return EntityTable("<!ENTITY e \"" + QByteArray(size, 'x') + "\">", QByteArray("&e;").repeated(count),
+                       id);
 }
 
 // The product-text loader fills a map of its caller's.
@@ -94,11 +107,13 @@ TEST(XmlTable, DeepAndAmplifiedTablesAreRefusedAsParseErrors)
     {
         const char* name;
         QByteArray table;
+        int id;
+        bool kept; // the entry ends before the bound is passed
     };
     const std::vector<Hostile> tables = {
-        {"40,000 levels deep", DeepTable(40000)},
-        {"one entity referenced 20,000 times", AmplifiedTable(100000, 20000)},
-        {"just past the depth bound", DeepTable(XmlTable::kMaxDepth)},
+        {"40,000 levels deep", DeepTable(40000, 1), 1, true},
+        {"one entity referenced 20,000 times", AmplifiedTable(100000, 20000, 2), 2, false},
+        {"just past the depth bound", DeepTable(XmlTable::kMaxDepth, 3), 3, true},
     };
     for (const Pool& pool : Pools()) {
         int refused = 0;
@@ -108,7 +123,7 @@ TEST(XmlTable, DeepAndAmplifiedTablesAreRefusedAsParseErrors)
             EXPECT_EQ(pool.load("hostile.xml"), -1);
             ++refused;
             EXPECT_EQ(LogLinesWith(pool.method, "[ERROR]").filter("failed at line row :").size(), refused);
-            EXPECT_FALSE(pool.has(7)) << "nothing of a refused table is stored";
+            EXPECT_EQ(pool.has(hostile.id), hostile.kept) << "entries before the bound are kept, no other";
         }
     }
 }
@@ -265,6 +280,142 @@ TEST(XmlTable, OnlyRegularFilesOfAtMost16MiBAreRead)
                     return "";
                 });
             EXPECT_EQ(failure, "");
+        }
+    }
+}
+
+// The bound counts what the reader that builds the entries expands: the first
+// of two declarations of a name, nothing of a declaration it does not read
+// (one after an external parameter entity), nothing of a reference inside a
+// declaration, and nothing of a declaration no entry uses.
+TEST(XmlTable, TheBoundCountsWhatTheReaderExpands)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    const QByteArray x1000(1000, 'x');
+    const QByteArray external = "<!ENTITY % ext SYSTEM \"ext.dtd\"> %ext; ";
+    struct Case
+    {
+        const char* name;
+        QByteArray declarations;
+        QByteArray content;
+        int result;
+        std::string text; // the entry's text after a load that returned 0
+    };
+    const std::vector<Case> cases = {
+        {"the first of two declarations, 2,000,000,000 characters",
+         "<!ENTITY e \"" + QByteArray(100000, 'x') + "\"><!ENTITY e \"y\">",
+         QByteArray("&e;").repeated(20000), -1, ""},
+        {"the first of two declarations, 50,000,000 characters",
+         "<!ENTITY e \"" + QByteArray(10000, 'x') + "\"><!ENTITY e \"y\">", QByteArray("&e;").repeated(5000),
+         -1, ""},
+        {"a declaration after an external parameter entity, never read",
+         external + "<!ENTITY e \"" + QByteArray(100000, 'x') + "\">",
+         "a" + QByteArray("&e;").repeated(20000) + "b", 0, "ab"},
+        {"a small declaration after an external parameter entity, never read",
+         external + "<!ENTITY e \"" + QByteArray(10000, 'x') + "\">", QByteArray("&e;").repeated(5000) + "c",
+         0, "c"},
+        {"one reference expanding to 800,000 characters",
+         "<!ENTITY a \"" + x1000 + "\"><!ENTITY b \"" + QByteArray("&a;").repeated(800) + "\">", "&b;", 0,
+         std::string(800000, 'x')},
+        {"a declaration no entry uses",
+         "<!ENTITY a \"" + x1000 + "\"><!ENTITY b \"" + QByteArray("&a;").repeated(2000) + "\">", "plain", 0,
+         "plain"},
+        {"one reference expanding past the bound",
+         "<!ENTITY a \"" + x1000 + "\"><!ENTITY b \"" + QByteArray("&a;").repeated(1100) + "\">", "&b;", -1,
+         ""},
+        {"two references sharing the bound",
+         "<!ENTITY a \"" + x1000 + "\"><!ENTITY b \"" + QByteArray("&a;").repeated(500) + "\">", "&b;&b;", 0,
+         std::string(1000000, 'x')},
+    };
+    for (const Pool& pool : Pools()) {
+        int id = 100;
+        int refused = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(pool.method) + ": " + c.name);
+            ++id;
+            ASSERT_TRUE(WriteFile("entities.xml", EntityTable(c.declarations, c.content, id)));
+            EXPECT_EQ(pool.load("entities.xml"), c.result);
+            if (c.result == 0) {
+                EXPECT_TRUE(pool.has(id));
+                EXPECT_EQ(pool.text(id).size(), c.text.size());
+                EXPECT_TRUE(pool.text(id) == c.text);
+            } else {
+                ++refused;
+                EXPECT_FALSE(pool.has(id)) << "the entry the bound cut short is not taken";
+            }
+            EXPECT_EQ(LogLinesWith(pool.method, "[ERROR]").filter("failed at line row :").size(), refused);
+        }
+    }
+}
+
+// Tables are read as they are stored: a carriage return byte is part of a
+// wide character as often as of a line end. The pixmap pool and the product
+// texts decode by byte-order mark or the width of the first character; the
+// string pool reads UTF-8. Line ends of either kind read as one line feed.
+TEST(XmlTable, TablesAreReadAsStoredInEveryEncoding)
+{
+    if (base_ui_test::RunInOwnProcess()) {
+        return;
+    }
+    struct Encoding
+    {
+        const char* codec;
+        bool mark;
+    };
+    const std::vector<Encoding> encodings = {
+        {"UTF-16LE", false}, {"UTF-16LE", true},  {"UTF-16BE", false},
+        {"UTF-16BE", true},  {"UTF-32LE", false}, {"UTF-32LE", true},
+    };
+    // U+4E0D, U+300D, U+010D and U+0D05 each hold a 0x0D byte in UTF-16 and UTF-32.
+    const std::vector<QString> texts = {
+        QString::fromUtf8("不要"),
+        QString::fromUtf8("「引号」"),
+        QString::fromUtf8("č"),
+        QString::fromUtf8("അ"),
+        QString::fromUtf8("first line\nsecond line"),
+    };
+    const auto table = [&texts](int firstId, const QString& lineEnd) {
+        QString text = "<r>" + lineEnd;
+        for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+            const QString number = QString::number(firstId + i);
+            text += "<s id=\"" + number + "\" key=\"" + number + "\">" +
+                    QString(texts[i]).replace("\n", lineEnd) + "</s>" + lineEnd;
+        }
+        return text + "</r>" + lineEnd;
+    };
+    int firstId = 1000;
+    for (const Pool& pool : Pools()) {
+        for (const char* lineEnd : {"\n", "\r\n"}) {
+            if (!pool.decodesBytes) {
+                // The string pool's own rule: UTF-8.
+                SCOPED_TRACE(std::string(pool.method) + ": UTF-8, " + (lineEnd[1] ? "CRLF" : "LF"));
+                firstId += 10;
+                ASSERT_TRUE(WriteFile("encoded.xml", table(firstId, lineEnd).toUtf8()));
+                ASSERT_EQ(pool.load("encoded.xml"), 0);
+                for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+                    EXPECT_EQ(pool.text(firstId + i), texts[i].toStdString());
+                }
+                continue;
+            }
+            for (const Encoding& encoding : encodings) {
+                SCOPED_TRACE(std::string(pool.method) + ": " + encoding.codec +
+                             (encoding.mark ? " with" : " without") + " a mark, " +
+                             (lineEnd[1] ? "CRLF" : "LF"));
+                firstId += 10;
+                const QString text = table(firstId, lineEnd);
+                const QString marked = encoding.mark ? QChar(0xFEFF) + text : text;
+                QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+                const QByteArray bytes = QTextCodec::codecForName(encoding.codec)
+                                             ->fromUnicode(marked.constData(), marked.size(), &state);
+                ASSERT_EQ(bytes.size() % (text.size() + (encoding.mark ? 1 : 0)), 0);
+                ASSERT_TRUE(WriteFile("encoded.xml", bytes));
+                ASSERT_EQ(pool.load("encoded.xml"), 0);
+                for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+                    EXPECT_EQ(pool.text(firstId + i), texts[i].toStdString());
+                }
+            }
         }
     }
 }

@@ -4,14 +4,22 @@
 //   foundation_probe mbcs <file> <hex>  MbcsEncoder of the code points into <file>; prints the count
 //   foundation_probe log <text>         logs the text at ERROR with the defaults ("./Log" beside
 //                                       the executable); prints the executable's path
+//   foundation_probe edges <base> <sync|async> <code>
+//                                       logs into <base> with encoding <code>, also from a thread's
+//                                       and the main thread's thread-local destructors, an exit
+//                                       handler and a static destructor, each made before the
+//                                       first line: "static", "atexit", "main thread-local",
+//                                       "thread-local", and "first" and "thread <n>" from the sites
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "foundation/encoder.h"
 #include "foundation/exception.h"
 #include "foundation/filepath.h"
 #include "foundation/filestream.h"
+#include "foundation/log.h"
 #include "foundation/logstream.h"
 #include "platform/exepath.h"
 #include "platform/textconv.h"
@@ -22,6 +30,48 @@ void Print(const std::wstring& text)
 {
     const std::string bytes = platform::WideToUtf8(text.data(), text.size());
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+// Logs its text when it is destroyed.
+struct LogsWhenDestroyed
+{
+    const char* text = nullptr;
+    ~LogsWhenDestroyed()
+    {
+        if (text) {
+            ZT_LOG_ERROR("Probe::Destructor") << text;
+        }
+    }
+};
+
+thread_local LogsWhenDestroyed t_logsAtThreadEnd;
+
+void LogAtExit()
+{
+    ZT_LOG_ERROR("Probe::AtExit") << "atexit";
+}
+
+// Everything that logs at the end is made before the first line, so it is
+// destroyed after the log path's own per-thread and static state.
+int LogAtTheEdges(const std::wstring& base, bool async, int code)
+{
+    static LogsWhenDestroyed s_static;
+    s_static.text = "static";
+    std::atexit(&LogAtExit);
+    t_logsAtThreadEnd.text = "main thread-local";
+    ZT::Log::SetLogName(base);
+    ZT::Log::SetEncoding(code);
+    ZT::LogStream::SetAsync(async);
+    ZT_LOG_ERROR("Probe::Edges") << "first";
+    std::thread thread([] {
+        t_logsAtThreadEnd.text = "thread-local";
+        for (int i = 0; i < 20; ++i) {
+            ZT_LOG_ERROR("Probe::Thread") << "thread " << i;
+            ZT_LOG_WARN("Probe::ThreadToo") << "thread " << i;
+        }
+    });
+    thread.join();
+    return 0;
 }
 
 } // namespace
@@ -45,6 +95,9 @@ int main(int argc, char** argv)
             const std::string bytes = platform::WideToFileName(exe);
             std::fwrite(bytes.data(), 1, bytes.size(), stdout);
             return 0;
+        }
+        if (command == "edges" && argc >= 5) {
+            return LogAtTheEdges(argument, std::string(argv[3]) == "async", std::atoi(argv[4]));
         }
         if (command == "mbcs" && argc >= 4) {
             std::wstring text;
