@@ -50,16 +50,11 @@ char* PutUtf8(char* p, char32_t cp)
     return p;
 }
 
-void AppendUtf8(std::string* out, char32_t cp)
-{
-    char bytes[kUtf8MaxBytes];
-    out->append(bytes, static_cast<std::size_t>(PutUtf8(bytes, cp) - bytes));
-}
-
-// UTF-8 of count characters; a value that is no scalar value is written as the
-// bytes of `other` (U+FFFD, or the locale's '?'). Log text is nearly all ASCII:
-// a block of ASCII characters is narrowed sixteen at a time.
-std::size_t EncodeUtf8With(const wchar_t* text, std::size_t count, char* out, char32_t other)
+// UTF-8 of count characters, put one at a time by put(p, c), which returns the
+// end of what it wrote. Text is nearly all ASCII: a block of ASCII characters is
+// narrowed sixteen at a time, without put.
+template <typename Put>
+std::size_t EncodeUtf8Blocks(const wchar_t* text, std::size_t count, char* out, Put put)
 {
     constexpr std::size_t kBlock = 16;
     char* p = out;
@@ -77,7 +72,7 @@ std::size_t EncodeUtf8With(const wchar_t* text, std::size_t count, char* out, ch
         const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), high);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xFFFF) {
             for (std::size_t k = 0; k < kBlock; ++k) {
-                p = PutUtf8(p, IsScalar(text[i + k]) ? static_cast<char32_t>(text[i + k]) : other);
+                p = put(p, text[i + k]);
             }
             continue;
         }
@@ -89,9 +84,18 @@ std::size_t EncodeUtf8With(const wchar_t* text, std::size_t count, char* out, ch
     }
 #endif
     for (; i < count; ++i) {
-        p = PutUtf8(p, IsScalar(text[i]) ? static_cast<char32_t>(text[i]) : other);
+        p = put(p, text[i]);
     }
     return static_cast<std::size_t>(p - out);
+}
+
+// UTF-8 of count characters; a value that is no scalar value is written as the
+// bytes of `other` (U+FFFD, or the locale's '?').
+std::size_t EncodeUtf8With(const wchar_t* text, std::size_t count, char* out, char32_t other)
+{
+    return EncodeUtf8Blocks(text, count, out, [other](char* p, wchar_t c) {
+        return PutUtf8(p, IsScalar(c) ? static_cast<char32_t>(c) : other);
+    });
 }
 
 // The environment's locale, made once; the process's own setlocale is not touched.
@@ -242,20 +246,17 @@ std::wstring FileNameToWide(const char* bytes, std::size_t length)
 
 std::string WideToFileName(const wchar_t* text, std::size_t count)
 {
-    std::string out;
-    if (!text) {
-        return out;
-    }
-    out.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto cp = static_cast<std::uint32_t>(text[i]);
-        if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
-            out.push_back(static_cast<char>(cp - kEscapeBase));
-        } else {
-            AppendUtf8(&out, Sanitize(text[i]));
-        }
-    }
-    return out;
+    // Every log line opens its file by name: the name is narrowed in blocks.
+    return EncodedText(text, count, kUtf8MaxBytes, [](const wchar_t* from, std::size_t n, char* out) {
+        return EncodeUtf8Blocks(from, n, out, [](char* p, wchar_t c) {
+            const auto cp = static_cast<std::uint32_t>(c);
+            if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
+                *p++ = static_cast<char>(cp - kEscapeBase);
+                return p;
+            }
+            return PutUtf8(p, Sanitize(c));
+        });
+    });
 }
 
 namespace {

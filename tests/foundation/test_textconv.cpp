@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "hex.h"
 #include "platform/textconv.h"
@@ -128,6 +130,27 @@ TEST(TextConv, Utf8OfLongTextsMatchesCharacterByCharacter)
                 << "value " << std::hex << value << " at " << std::dec << at;
         }
     }
+}
+
+// Long names take the block path: escaped bytes (U+DC80..U+DCFF) and their
+// neighbours come out as they do alone, wherever they sit.
+TEST(TextConv, FileNamesOfLongTextsMatchCharacterByCharacter)
+{
+    std::vector<std::uint32_t> values(std::begin(kHardValues), std::end(kHardValues));
+    values.insert(values.end(), {0xDC7F, 0xDC80, 0xDCC3, 0xDCFF, 0xDD00});
+    for (const std::uint32_t value : values) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            const std::wstring text = WithValueAt(value, at);
+            std::string expected;
+            for (const wchar_t one : text) {
+                expected += platform::WideToFileName(&one, 1);
+            }
+            ASSERT_EQ(Hex(expected), Hex(platform::WideToFileName(text)))
+                << "value " << std::hex << value << " at " << std::dec << at;
+        }
+    }
+    EXPECT_EQ("/tmp/folder-with-a-long-name/caf\xE9.txt",
+              platform::WideToFileName(L"/tmp/folder-with-a-long-name/caf\xDCE9.txt"));
 }
 
 // ASCII is widened byte for byte; any byte above 0x7F, wherever it sits, is refused.
