@@ -56,6 +56,7 @@ bool g_exitHandlerInstalled = false; // under the guard
 // What the forking thread took before the fork (fork handlers do not run at once).
 LogAsync* g_forkLocked = nullptr;
 bool g_forkGuarded = false;
+bool g_forkCombining = false;
 
 void PrintOut(const std::wstring& text)
 {
@@ -182,30 +183,15 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
 
 void LogAsync::Combine(const AppendSlots::Line& own)
 {
-    bool queued = false;
-    try {
-        ScopedLock lock(&m_lock);
-        // What this thread kept before goes first.
-        queued = AppendKeptLocked(false);
-        queued = AppendLocked(own) || queued;
-        queued = AppendKeptLocked(true) || queued;
-    } catch (SystemException& e) {
-        // The lock failed: this line and the kept ones are lost.
-        PrintErr(e.GetErrMsg());
-        AppendSlots::DropPending();
-    }
+    // What this thread kept before goes first.
+    bool queued = AppendKept(false);
+    queued = AppendLine(own) || queued;
+    queued = AppendKept(true) || queued;
     WakeWorkerIf(queued);
     // After a wait for the worker the rings are full again and their owners
     // asleep: this thread, which holds the role already, serves them.
     for (int round = 0; queued && round < kPacedRounds && KeepPace(); ++round) {
-        try {
-            ScopedLock lock(&m_lock);
-            queued = AppendKeptLocked(true);
-        } catch (SystemException& e) {
-            PrintErr(e.GetErrMsg());
-            AppendSlots::DropPending();
-            queued = false;
-        }
+        queued = AppendKept(true);
         WakeWorkerIf(queued);
     }
     AppendSlots::Leave();
@@ -238,7 +224,7 @@ bool LogAsync::KeepPace()
     return waited;
 }
 
-bool LogAsync::AppendKeptLocked(bool rounds)
+bool LogAsync::AppendKept(bool rounds)
 {
     struct Batch
     {
@@ -247,7 +233,7 @@ bool LogAsync::AppendKeptLocked(bool rounds)
     } batch{this, false};
     const AppendSlots::Put put = [](void* context, const AppendSlots::Line& line) {
         Batch* b = static_cast<Batch*>(context);
-        b->queued = b->self->AppendLocked(line) || b->queued;
+        b->queued = b->self->AppendLine(line) || b->queued;
     };
     if (rounds) {
         AppendSlots::ServeRounds(put, &batch);
@@ -259,10 +245,11 @@ bool LogAsync::AppendKeptLocked(bool rounds)
 
 std::uint64_t LogAsync::QueueEverything(bool worker)
 {
-    // Kept lines belong in the buffer before it is queued; only the combining
-    // role may read them. The worker never waits for the role (a combiner may be
-    // waiting for the worker): while another thread combines, it queues the buffer
-    // as it is, and the kept lines follow in the next one.
+    // Kept lines belong in the buffer before it is queued, and only the holder of
+    // the combining role reads them or touches the current buffer. The worker
+    // never waits for the role (a combiner may be waiting for the worker): while
+    // another thread combines, the worker leaves the buffer to it until its next
+    // time-out.
     struct Role
     {
         explicit Role(bool wait) : held(Take(wait)) {}
@@ -282,10 +269,11 @@ std::uint64_t LogAsync::QueueEverything(bool worker)
         }
         const bool held;
     } role(!worker);
-    ScopedLock lock(&m_lock);
-    if (role.held) {
-        AppendKeptLocked(false);
+    if (!role.held) {
+        return 0;
     }
+    AppendKept(false);
+    ScopedLock lock(&m_lock);
     QueueCurrent();
     if (!worker) {
         m_wakeUp.Notify();
@@ -306,21 +294,25 @@ void LogAsync::WakeWorkerIf(bool queued)
     }
 }
 
-bool LogAsync::AppendLocked(const AppendSlots::Line& line)
+bool LogAsync::AppendLine(const AppendSlots::Line& line)
 {
     const std::size_t total = line.prefixLength + line.length + (line.lineEnd ? 2 : 0);
     const std::uint32_t limit = s_nBufferSize.load(std::memory_order_relaxed);
     bool queued = false;
     try {
-        if (!m_pCurrent) {
-            m_pCurrent = KeptOrNewBuffer();
-        }
-        if (m_pCurrent->size() + total > limit) {
-            if (!m_pSpare) {
-                m_pSpare = KeptOrNewBuffer();
+        // The lock only while the buffers change hands: the worker takes it too.
+        if (!m_pCurrent || m_pCurrent->size() + total > limit) {
+            ScopedLock lock(&m_lock);
+            if (!m_pCurrent) {
+                m_pCurrent = KeptOrNewBuffer();
             }
-            QueueCurrent();
-            queued = true;
+            if (m_pCurrent->size() + total > limit) {
+                if (!m_pSpare) {
+                    m_pSpare = KeptOrNewBuffer();
+                }
+                QueueCurrent();
+                queued = true;
+            }
         }
         // A line longer than a buffer makes its fresh buffer grow.
         std::wstring& buffer = *m_pCurrent;
@@ -331,6 +323,9 @@ bool LogAsync::AppendLocked(const AppendSlots::Line& line)
         if (line.lineEnd) {
             buffer.append(L"\r\n", 2);
         }
+    } catch (SystemException& e) {
+        // The lock failed: the line is lost.
+        PrintErr(e.GetErrMsg());
     } catch (std::exception&) {
         // A line the buffer cannot take (no memory, or longer than a string may be)
         // is lost; the others still get their turn.
@@ -561,6 +556,10 @@ void LogAsync::WriteRemainingAtExit()
 void LogAsync::PrepareFork()
 {
     try {
+        // The role first (the order every combiner takes them in): no line is
+        // half copied into the current buffer when the child is made.
+        AppendSlots::WaitToCombine();
+        g_forkCombining = true;
         Guard().Lock();
         g_forkGuarded = true;
         LogAsync* self = s_pInstance.load();
@@ -584,8 +583,12 @@ void LogAsync::ReleaseAfterFork()
         }
     } catch (...) {
     }
+    if (g_forkCombining) {
+        AppendSlots::Leave();
+    }
     g_forkLocked = nullptr;
     g_forkGuarded = false;
+    g_forkCombining = false;
 }
 
 void LogAsync::ResumeChildAfterFork()

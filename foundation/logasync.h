@@ -2,11 +2,13 @@
 // The buffered log writer: any thread appends finished lines to a large
 // in-memory buffer; one worker thread writes whole buffers to the log (or to a
 // target file), so a logging thread never waits for the disk.
-// Threads: Append, Flush and GetInstance from any thread; the buffers, the queue
-// and the counters of queued and taken buffers under m_lock, which an appending
-// thread takes only while it holds the combining role (see appendslots.h; the
-// role is taken before the lock, never after it); the worker alone encodes and
-// writes, and it alone stores m_nWritten.
+// Threads: Append, Flush and GetInstance from any thread. The current buffer
+// belongs to the holder of the combining role (see appendslots.h); the spare,
+// the kept buffers, the queue and its counters are under m_lock, which the holder
+// of the role takes only while buffers change hands (the role is taken before the
+// lock, never after it). The worker alone encodes and writes, and it alone stores
+// m_nWritten. A combiner that queues a buffer while the worker is far behind
+// waits for the worker for a bounded time (see kMostBehind).
 #include <atomic>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
@@ -62,11 +64,11 @@ private:
     LogAsync& operator=(const LogAsync&) = delete;
 
     // For the holder of the combining role, which it gives up: appends the lines
-    // kept before, its own line, then the lines kept meanwhile, under one taking of the lock.
+    // kept before, its own line, then the lines kept meanwhile.
     void Combine(const AppendSlots::Line& own);
-    // Under the lock, for the holder of the role: the kept lines (round after
-    // round when asked); true when a buffer was queued.
-    bool AppendKeptLocked(bool rounds);
+    // For the holder of the role: the kept lines (round after round when asked);
+    // true when a buffer was queued.
+    bool AppendKept(bool rounds);
     // For the holder of the role that queued a buffer: waits while the worker is
     // far behind (see kMostBehind); true when it waited.
     bool KeepPace();
@@ -74,8 +76,8 @@ private:
     // buffer, then wakes the worker unless it is the caller; returns the count of
     // buffers queued so far.
     std::uint64_t QueueEverything(bool worker);
-    // Under the lock: one line; true when it queued the current buffer first.
-    bool AppendLocked(const AppendSlots::Line& line);
+    // For the holder of the role: one line; true when it queued the current buffer first.
+    bool AppendLine(const AppendSlots::Line& line);
     void WakeWorkerIf(bool queued);
     // An empty buffer with the buffer size reserved.
     static std::unique_ptr<std::wstring> NewBuffer();
@@ -94,9 +96,10 @@ private:
     // At process exit: what is still in memory is queued and the worker is given a
     // bounded time to write it.
     static void WriteRemainingAtExit();
-    // Around a fork: the forking thread takes the guard and the buffers' lock, so
-    // that the child gets them free and the buffers whole; the child also resets
-    // the combining state, whose combiner may be a thread it does not have.
+    // Around a fork: the forking thread takes the combining role, the guard and
+    // the buffers' lock, so that the child gets them free and the buffers whole;
+    // the child also resets the combining state, whose combiner may be a thread
+    // it does not have.
     static void PrepareFork();
     static void ReleaseAfterFork(); // in the parent, and in the child after the reset
     static void ResumeChildAfterFork();
@@ -107,7 +110,7 @@ private:
     Semaphore m_written; // released after a drain while the exit flush waits
     Semaphore m_taken;   // released when the worker takes a buffer while a combiner waits
     std::atomic<bool> m_bExitWaiting;
-    std::unique_ptr<std::wstring> m_pCurrent;
+    std::unique_ptr<std::wstring> m_pCurrent; // the holder of the role's
     std::unique_ptr<std::wstring> m_pSpare;
     std::vector<std::unique_ptr<std::wstring>> m_kept; // written buffers, emptied, for reuse
     std::deque<boost::shared_ptr<std::wstring>> m_queue;
