@@ -165,7 +165,9 @@ void Prefetch(const wchar_t* text)
 
 bool AppendSlots::TryToCombine()
 {
-    return !g_role.load(std::memory_order_relaxed) && !g_role.exchange(true, std::memory_order_seq_cst);
+    // Sequentially consistent also when it only looks: a sleeper that has just
+    // announced itself must see a role that was left before.
+    return !g_role.load(std::memory_order_seq_cst) && !g_role.exchange(true, std::memory_order_seq_cst);
 }
 
 void AppendSlots::WaitToCombine()
