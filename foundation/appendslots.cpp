@@ -277,6 +277,12 @@ AppendSlots::Kept AppendSlots::Keep(const Line& line)
     return kKept;
 }
 
+bool AppendSlots::KeptByThisThread()
+{
+    const Slot* slot = t_claim.slot;
+    return slot && slot->head.load(std::memory_order_relaxed) != slot->tail.load(std::memory_order_acquire);
+}
+
 std::size_t AppendSlots::ServePending(Put put, void* context)
 {
     // First every ring that holds lines is found and its first lines asked for,

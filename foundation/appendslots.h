@@ -52,6 +52,8 @@ public:
     // While the ring is full, the thread sleeps until the combiner has read it,
     // or takes the role when the combiner has left.
     static Kept Keep(const Line& line);
+    // Whether the calling thread's ring holds lines not yet put.
+    static bool KeptByThisThread();
 
     typedef void (*Put)(void* context, const Line& line);
     // For the combiner: puts every line kept so far, ring by ring, each ring in

@@ -184,7 +184,7 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
 void LogAsync::Combine(const AppendSlots::Line& own)
 {
     // What this thread kept before goes first.
-    bool queued = AppendKept(false);
+    bool queued = AppendSlots::KeptByThisThread() && AppendKept(false);
     queued = AppendLine(own) || queued;
     queued = AppendKept(true) || queued;
     WakeWorkerIf(queued);
