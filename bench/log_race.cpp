@@ -13,6 +13,10 @@
 //   writer released, spdlog shut down); then both files are read back and every
 //   line is counted: a missing or doubled line fails the run;
 // - the files' byte counts are printed: ours is UTF-16LE, about twice spdlog's UTF-8.
+// Our writer also runs with the locale's charset (code 0; UTF-8 under the tests'
+// locale), beside its UTF-16LE race: the worker must keep up in both, which the
+// peak of the process's resident memory above its start shows (lines that the
+// worker has not written yet wait in memory).
 // The cases run in interleaved rounds (FOLVANE_RACE_ROUNDS, 5 by default) and the
 // best of each is kept, for a machine that is shared.
 #include <benchmark/benchmark.h>
@@ -22,6 +26,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +108,51 @@ template <typename Text> bool EveryLineOnce(const Text& text, int threads, int p
     return true;
 }
 
+// Resident bytes of this process, from /proc/self/statm.
+std::uintmax_t ResidentBytes()
+{
+    std::ifstream in("/proc/self/statm");
+    std::uintmax_t pages = 0;
+    std::uintmax_t resident = 0;
+    in >> pages >> resident;
+    return resident * static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Samples the resident memory every millisecond while it lives; Peak() is the
+// most seen above what the process held when it started.
+class MemoryPeak
+{
+public:
+    MemoryPeak()
+        : m_start(ResidentBytes()), m_most(m_start), m_sampler([this] {
+              while (!m_stop.load()) {
+                  m_most = std::max(m_most.load(), ResidentBytes());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~MemoryPeak() { Stop(); }
+    std::uintmax_t Peak()
+    {
+        Stop();
+        return m_most.load() - m_start;
+    }
+
+private:
+    void Stop()
+    {
+        m_stop.store(true);
+        if (m_sampler.joinable()) {
+            m_sampler.join();
+        }
+    }
+    const std::uintmax_t m_start;
+    std::atomic<std::uintmax_t> m_most;
+    std::atomic<bool> m_stop{false};
+    std::thread m_sampler;
+};
+
 template <typename Producer> double Race(int threads, Producer produce)
 {
     const int perThread = kTotalLines / threads;
@@ -126,6 +176,7 @@ struct Result
 {
     double rate = 0;
     std::uintmax_t bytes = 0;
+    std::uintmax_t peak = 0; // least peak of resident memory over the rounds
 };
 std::map<std::string, std::map<int, Result>> g_results;
 std::map<int, std::uintmax_t> g_ourBytes; // what the floor writes, by thread count
@@ -146,17 +197,21 @@ void Report(benchmark::State& state, const std::string& name, double seconds, in
     }
 }
 
+// range(1): the log's encoding code, 2 (UTF-16LE, the default) or 0 (the locale's charset).
 void BM_Folvane(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
+    const int code = static_cast<int>(state.range(1));
     const int perThread = kTotalLines / threads;
-    const std::string file = Folder() + "/race" + std::to_string(threads);
+    const std::string file = Folder() + "/race" + std::to_string(threads) + "-" + std::to_string(code);
     for (auto _ : state) {
         std::filesystem::remove(file + ".out");
         ZT::Log::SetLogName(std::filesystem::path(file).wstring());
         ZT::Log::SetMaxSize(0xFFFFFFFFu);
+        ZT::Log::SetEncoding(code);
         ZT::LogStream::SetAsync(true);
         ZT::LogAsync::GetInstance(); // the worker and its buffers, before the clock
+        MemoryPeak memory;
         const double seconds =
             Race(threads,
                  [](int t, int n) {
@@ -168,13 +223,21 @@ void BM_Folvane(benchmark::State& state)
                 ZT::LogAsync::ReleaseInstance();
                 return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }();
+        const std::uintmax_t peak = memory.Peak();
         ZT::LogStream::SetAsync(false);
+        ZT::Log::SetEncoding(2);
         const std::string bytes = ReadAll(file + ".out");
         std::string why;
-        const bool ok =
-            EveryLineOnce(platform::Utf16LeToWide(bytes.data(), bytes.size()), threads, perThread, &why);
-        g_ourBytes[threads] = bytes.size();
-        Report(state, "folvane", seconds, perThread * threads, bytes.size(), ok, why);
+        const bool ok = EveryLineOnce(code == 2 ? platform::Utf16LeToWide(bytes.data(), bytes.size())
+                                                : platform::LocaleToWide(bytes.data(), bytes.size()),
+                                      threads, perThread, &why);
+        if (code == 2) {
+            g_ourBytes[threads] = bytes.size();
+        }
+        const std::string name = code == 2 ? "folvane" : "folvane code 0";
+        Report(state, name, seconds, perThread * threads, bytes.size(), ok, why);
+        Result& best = g_results[name][threads];
+        best.peak = best.peak == 0 ? peak : std::min(best.peak, peak);
         std::filesystem::remove(file + ".out");
     }
 }
@@ -248,7 +311,7 @@ void TimedOnce(benchmark::internal::Benchmark* b)
 }
 
 // The floor follows our race of the same thread count, which gives it its byte count.
-BENCHMARK(BM_Folvane)->ArgsProduct({{1, 4, 8, 16}})->Apply(TimedOnce);
+BENCHMARK(BM_Folvane)->ArgsProduct({{1, 4, 8, 16}, {2, 0}})->Apply(TimedOnce);
 BENCHMARK(BM_FloorShm)->ArgsProduct({{1, 4, 8, 16}})->Apply(TimedOnce);
 BENCHMARK(BM_Spdlog)->ArgsProduct({{1, 4, 8, 16}, {8192, 1048576}})->Apply(TimedOnce);
 
@@ -268,20 +331,32 @@ int main(int argc, char** argv)
                 count);
     std::printf("%7s  %22s  %22s  %22s  %22s  %8s  %9s  %9s\n", "threads", "floor /dev/shm", "folvane",
                 "spdlog 8192", "spdlog 1048576", "x floor", "x sp8192", "x sp1M");
+    const auto cell = [](const Result& r) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%10.0f (%9ju)", r.rate, r.bytes);
+        return std::string(text);
+    };
     for (const auto& [threads, ours] : g_results["folvane"]) {
         const Result floor = g_results["floor"][threads];
         const Result small = g_results["spdlog 8192"][threads];
         const Result large = g_results["spdlog 1048576"][threads];
-        const auto cell = [](const Result& r) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%10.0f (%9ju)", r.rate, r.bytes);
-            return std::string(text);
-        };
         std::printf("%7d  %22s  %22s  %22s  %22s  %8.2f  %9.2f  %9.2f\n", threads, cell(floor).c_str(),
                     cell(ours).c_str(), cell(small).c_str(), cell(large).c_str(),
                     ours.rate > 0 ? floor.rate / ours.rate : 0.0,
                     small.rate > 0 ? ours.rate / small.rate : 0.0,
                     large.rate > 0 ? ours.rate / large.rate : 0.0);
+    }
+    std::printf("\nthe locale's charset (code 0) beside UTF-16LE (code 2); peak: least over the rounds of "
+                "the resident memory's peak above the race's start, MB; ratio: code 0 time / code 2 time\n");
+    std::printf("%7s  %22s  %22s  %8s  %8s  %9s  %9s\n", "threads", "code 2", "code 0", "peak 2", "peak 0",
+                "x code 2", "x sp1M");
+    for (const auto& [threads, locale] : g_results["folvane code 0"]) {
+        const Result utf16 = g_results["folvane"][threads];
+        const Result large = g_results["spdlog 1048576"][threads];
+        std::printf("%7d  %22s  %22s  %8.1f  %8.1f  %9.2f  %9.2f\n", threads, cell(utf16).c_str(),
+                    cell(locale).c_str(), utf16.peak / 1e6, locale.peak / 1e6,
+                    locale.rate > 0 ? utf16.rate / locale.rate : 0.0,
+                    large.rate > 0 ? locale.rate / large.rate : 0.0);
     }
     return 0;
 }

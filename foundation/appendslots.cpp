@@ -2,39 +2,83 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <thread>
+#include <cwchar>
+#include <mutex>
+#include <new>
 
 namespace ZT {
 
 namespace {
 
-// More threads than this logging at once append one by one under the lock.
+// More threads than this logging at once wait to combine, one by one.
 constexpr std::size_t kSlots = 64;
 
 // Rounds one combiner serves at most.
 constexpr int kRounds = 8;
 
-// A waiter gives its core away a few times, then naps between polls: with more
-// logging threads than cores, polling waiters would take the cores that the
-// combiner and the log's worker need. Neither spins on its core: that slows the
-// thread that shares the core, which may be the combiner or the worker.
-constexpr int kYields = 4;
-constexpr auto kNap = std::chrono::microseconds(20);
+constexpr std::size_t kRing = AppendSlots::kRingCharacters;
 
-// One cache line: the combiner reads the request and the line in one transfer.
-struct alignas(64) Slot
+// In a ring each line follows its length; a negative count sends the reader back
+// to the ring's start (the line did not fit before the end).
+constexpr wchar_t kWrap = -1;
+
+// Where a thread sleeps until what it waits for may have happened. Made on the
+// heap and never destroyed: a line may be logged from any destructor.
+struct Sleeper
 {
-    std::atomic<std::uint64_t> request{0}; // number of the owner's latest published line
-    std::atomic<std::uint64_t> served{0};  // number of the latest line appended from here
-    AppendSlots::Line line{nullptr, 0, nullptr, 0, false};
+    std::mutex mutex;
+    std::condition_variable wake;
+};
+
+// Wakes the sleeper; the mutex is taken so that a sleeper that has just found
+// nothing to do is already asleep, not about to sleep.
+void Wake(Sleeper* sleeper)
+{
+    std::lock_guard<std::mutex> lock(sleeper->mutex);
+    sleeper->wake.notify_one();
+}
+
+struct Slot
+{
+    // Written by the slot's owner.
+    alignas(64) std::atomic<std::uint64_t> head{0}; // characters ever written into the ring
+    std::uint64_t tailSeen = 0;                     // the owner's last reading of tail
+    wchar_t* ring = nullptr;                        // made by its first owner, kept for the next ones
+    Sleeper* sleeper = nullptr;                     // made with the ring
+    std::atomic<bool> waiting{false};               // the owner sleeps until its ring has room
     std::atomic<bool> claimed{false};
+    // Written by the combiner.
+    alignas(64) std::atomic<std::uint64_t> tail{0}; // characters ever read out of the ring
 };
 
 Slot g_slots[kSlots];
-std::atomic<std::size_t> g_used{0};               // slots ever claimed: the combiner reads these
-alignas(64) std::atomic<bool> g_combining{false}; // polled by every waiter
+std::atomic<std::size_t> g_used{0}; // slots ever claimed: the combiner reads these
+
+// The combining role, and the threads that sleep until it is free. Each side
+// announces itself before it looks at the other's state (sequentially
+// consistent), so that a thread never sleeps through the change it waits for.
+alignas(64) std::atomic<bool> g_role{false};
+std::atomic<int> g_roleWaiters{0}; // threads asleep in WaitToCombine
+std::atomic<int> g_slotWaiters{0}; // owners asleep until their ring has room
+
+std::atomic<Sleeper*> g_roleSleeper{nullptr}; // made on first use
+
+// Null when it cannot be made: the caller then cannot wait.
+Sleeper* RoleSleeper()
+{
+    Sleeper* sleeper = g_roleSleeper.load(std::memory_order_acquire);
+    if (sleeper) {
+        return sleeper;
+    }
+    Sleeper* made = new (std::nothrow) Sleeper();
+    if (made && !g_roleSleeper.compare_exchange_strong(sleeper, made, std::memory_order_acq_rel)) {
+        delete made; // another thread made one first
+        return sleeper;
+    }
+    return made;
+}
 
 // The calling thread's slot. It is given back when the thread ends; a line
 // logged after that (from another thread-local destructor) goes without a slot.
@@ -54,6 +98,8 @@ struct ClaimRelease
     {
         t_claim.ended = true;
         if (t_claim.slot) {
+            // Lines still in its ring stay there for the next combiner, before
+            // any line that this thread logs from now on without a slot.
             t_claim.slot->claimed.store(false, std::memory_order_release);
             t_claim.slot = nullptr;
         }
@@ -68,95 +114,217 @@ Slot* SlotOfThisThread()
         return t_claim.slot;
     }
     for (std::size_t i = 0; i < kSlots; ++i) {
+        Slot& slot = g_slots[i];
         bool free = false;
-        if (!g_slots[i].claimed.load(std::memory_order_relaxed) &&
-            g_slots[i].claimed.compare_exchange_strong(free, true, std::memory_order_acquire)) {
-            std::size_t used = g_used.load(std::memory_order_relaxed);
-            while (used < i + 1 && !g_used.compare_exchange_weak(used, i + 1, std::memory_order_relaxed)) {
-            }
-            // The first use of the release object is what makes it run at the thread's end.
-            static_cast<void>(&t_release);
-            t_claim.slot = &g_slots[i];
-            return t_claim.slot;
+        if (slot.claimed.load(std::memory_order_relaxed) ||
+            !slot.claimed.compare_exchange_strong(free, true, std::memory_order_acquire)) {
+            continue;
         }
+        if (!slot.ring) {
+            // Published to the combiner by the head that follows the first line.
+            slot.sleeper = new (std::nothrow) Sleeper();
+            slot.ring = slot.sleeper ? new (std::nothrow) wchar_t[kRing] : nullptr;
+            if (!slot.ring) {
+                delete slot.sleeper;
+                slot.sleeper = nullptr;
+                slot.claimed.store(false, std::memory_order_release);
+                return nullptr;
+            }
+        }
+        std::size_t used = g_used.load(std::memory_order_relaxed);
+        while (used < i + 1 && !g_used.compare_exchange_weak(used, i + 1, std::memory_order_release)) {
+        }
+        // The first use of the release object is what makes it run at the thread's end.
+        static_cast<void>(&t_release);
+        t_claim.slot = &slot;
+        return t_claim.slot;
     }
     return nullptr;
 }
 
-// Asks for the first characters of a piece of a line; a long line's rest is
-// read as it is copied.
-void Prefetch(const wchar_t* text, std::size_t length)
+wchar_t* CopyPiece(wchar_t* to, const wchar_t* from, std::size_t length)
+{
+    if (length > 0) {
+        std::wmemcpy(to, from, length);
+    }
+    return to + length;
+}
+
+// Asks for the first characters a ring holds for the combiner; the rest is read
+// as it is copied.
+void Prefetch(const wchar_t* text)
 {
     constexpr std::size_t kMostBytes = 1024;
     const auto* bytes = reinterpret_cast<const char*>(text);
-    const std::size_t size = std::min(length * sizeof(wchar_t), kMostBytes);
-    for (std::size_t at = 0; at < size; at += 64) {
+    for (std::size_t at = 0; at < kMostBytes; at += 64) {
         __builtin_prefetch(bytes + at);
     }
 }
 
-bool TryToCombine()
+} // namespace
+
+bool AppendSlots::TryToCombine()
 {
-    return !g_combining.load(std::memory_order_relaxed) &&
-           !g_combining.exchange(true, std::memory_order_acquire);
+    // Sequentially consistent also when it only looks: a sleeper that has just
+    // announced itself must see a role that was left before.
+    return !g_role.load(std::memory_order_seq_cst) && !g_role.exchange(true, std::memory_order_seq_cst);
+}
+
+void AppendSlots::WaitToCombine()
+{
+    Sleeper* sleeper = RoleSleeper();
+    if (!sleeper) {
+        throw std::bad_alloc();
+    }
+    while (!TryToCombine()) {
+        std::unique_lock<std::mutex> lock(sleeper->mutex);
+        g_roleWaiters.fetch_add(1, std::memory_order_seq_cst);
+        if (!TryToCombine()) {
+            sleeper->wake.wait(lock);
+        } else {
+            g_roleWaiters.fetch_sub(1, std::memory_order_relaxed);
+            return;
+        }
+        g_roleWaiters.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void AppendSlots::Leave()
+{
+    g_role.store(false, std::memory_order_seq_cst);
+    if (g_roleWaiters.load(std::memory_order_seq_cst) > 0) {
+        Wake(g_roleSleeper.load(std::memory_order_acquire)); // made by the waiters
+    }
+    // An owner that began to sleep after this combiner last read its ring now
+    // takes the role itself.
+    if (g_slotWaiters.load(std::memory_order_seq_cst) > 0) {
+        const std::size_t used = g_used.load(std::memory_order_acquire);
+        for (std::size_t i = 0; i < used; ++i) {
+            if (g_slots[i].waiting.load(std::memory_order_seq_cst)) {
+                Wake(g_slots[i].sleeper);
+            }
+        }
+    }
+}
+
+namespace {
+
+// Where a line of need characters goes in the slot's ring, after skip characters
+// left empty at the ring's end; false when the ring has no room for it yet.
+bool RoomFor(Slot* slot, std::size_t need, std::size_t* skip)
+{
+    const std::uint64_t head = slot->head.load(std::memory_order_relaxed);
+    const std::size_t at = static_cast<std::size_t>(head % kRing);
+    *skip = at + need > kRing ? kRing - at : 0;
+    const std::uint64_t end = head + *skip + need;
+    if (end - slot->tailSeen <= kRing) {
+        return true;
+    }
+    slot->tailSeen = slot->tail.load(std::memory_order_seq_cst);
+    return end - slot->tailSeen <= kRing;
 }
 
 } // namespace
 
-AppendSlots::Outcome AppendSlots::Publish(const Line& line)
+AppendSlots::Kept AppendSlots::Keep(const Line& line)
 {
-    if (TryToCombine()) {
-        return kCombineOwn;
+    // Checked one by one first, so that no sum of lengths can overflow.
+    if (line.prefixLength >= kRing || line.length >= kRing) {
+        return kNotKept;
+    }
+    const std::size_t length = line.prefixLength + line.length + (line.lineEnd ? 2 : 0);
+    const std::size_t need = length + 1;
+    if (need > kRing) {
+        return kNotKept;
     }
     Slot* slot = SlotOfThisThread();
     if (!slot) {
-        return kNoSlot;
+        return kNotKept;
     }
-    // A slot's lines are never pending when it changes hands: served equals request.
-    const std::uint64_t number = slot->request.load(std::memory_order_relaxed) + 1;
-    slot->line = line;
-    slot->request.store(number, std::memory_order_release);
-    for (int polls = 0;; ++polls) {
-        if (slot->served.load(std::memory_order_acquire) == number) {
-            return kServed;
-        }
+    std::size_t skip = 0;
+    while (!RoomFor(slot, need, &skip)) {
         if (TryToCombine()) {
             return kCombine;
         }
-        if (polls < kYields) {
-            std::this_thread::yield();
-        } else {
-            std::this_thread::sleep_for(kNap);
+        // Asleep until the combiner has read this ring, or has left.
+        std::unique_lock<std::mutex> lock(slot->sleeper->mutex);
+        slot->waiting.store(true, std::memory_order_seq_cst);
+        g_slotWaiters.fetch_add(1, std::memory_order_seq_cst);
+        const bool room = RoomFor(slot, need, &skip);
+        const bool combine = !room && TryToCombine();
+        if (!room && !combine) {
+            slot->sleeper->wake.wait(lock);
+        }
+        g_slotWaiters.fetch_sub(1, std::memory_order_relaxed);
+        slot->waiting.store(false, std::memory_order_relaxed);
+        if (combine) {
+            return kCombine;
         }
     }
+    const std::uint64_t head = slot->head.load(std::memory_order_relaxed);
+    wchar_t* p = slot->ring + head % kRing;
+    if (skip > 0) {
+        *p = kWrap;
+        p = slot->ring;
+    }
+    *p++ = static_cast<wchar_t>(length);
+    p = CopyPiece(p, line.prefix, line.prefixLength);
+    p = CopyPiece(p, line.text, line.length);
+    if (line.lineEnd) {
+        CopyPiece(p, L"\r\n", 2);
+    }
+    slot->head.store(head + skip + need, std::memory_order_release);
+    return kKept;
+}
+
+bool AppendSlots::KeptByThisThread()
+{
+    const Slot* slot = t_claim.slot;
+    return slot && slot->head.load(std::memory_order_relaxed) != slot->tail.load(std::memory_order_acquire);
 }
 
 std::size_t AppendSlots::ServePending(Put put, void* context)
 {
-    // First every pending slot is found and the text of its line asked for, so
-    // that the lines come over from the other cores side by side; then each is put.
+    // First every ring that holds lines is found and its first lines asked for,
+    // so that they come over from the other cores side by side; then each is put.
     Slot* pending[kSlots];
-    std::uint64_t numbers[kSlots];
+    std::uint64_t heads[kSlots];
     std::size_t count = 0;
     const std::size_t used = g_used.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < used; ++i) {
         Slot& slot = g_slots[i];
-        const std::uint64_t number = slot.request.load(std::memory_order_acquire);
-        if (number == slot.served.load(std::memory_order_relaxed)) {
+        const std::uint64_t head = slot.head.load(std::memory_order_acquire);
+        const std::uint64_t tail = slot.tail.load(std::memory_order_relaxed);
+        if (head == tail) {
             continue;
         }
-        Prefetch(slot.line.prefix, slot.line.prefixLength);
-        Prefetch(slot.line.text, slot.line.length);
+        Prefetch(slot.ring + tail % kRing);
         pending[count] = &slot;
-        numbers[count] = number;
+        heads[count] = head;
         ++count;
     }
+    std::size_t lines = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        put(context, pending[k]->line);
-        // Its owner may publish the next line as soon as it sees this.
-        pending[k]->served.store(numbers[k], std::memory_order_release);
+        Slot& slot = *pending[k];
+        std::uint64_t tail = slot.tail.load(std::memory_order_relaxed);
+        while (tail != heads[k]) {
+            const std::size_t at = static_cast<std::size_t>(tail % kRing);
+            const wchar_t length = slot.ring[at];
+            if (length < 0) {
+                tail += kRing - at;
+                continue;
+            }
+            put(context, Line{nullptr, 0, slot.ring + at + 1, static_cast<std::size_t>(length), false});
+            tail += 1 + static_cast<std::uint64_t>(length);
+            ++lines;
+        }
+        // Its owner may fill the ring again as soon as it sees this.
+        slot.tail.store(tail, std::memory_order_seq_cst);
+        if (slot.waiting.load(std::memory_order_seq_cst)) {
+            Wake(slot.sleeper);
+        }
     }
-    return count;
+    return lines;
 }
 
 std::size_t AppendSlots::ServeRounds(Put put, void* context)
@@ -177,26 +345,34 @@ void AppendSlots::DropPending()
     const std::size_t used = g_used.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < used; ++i) {
         Slot& slot = g_slots[i];
-        slot.served.store(slot.request.load(std::memory_order_acquire), std::memory_order_release);
+        slot.tail.store(slot.head.load(std::memory_order_acquire), std::memory_order_release);
     }
-}
-
-void AppendSlots::Leave()
-{
-    g_combining.store(false, std::memory_order_release);
 }
 
 void AppendSlots::ResetAfterFork()
 {
+    // The parent's threads may have held the role, the sleepers' locks or been
+    // asleep in them: the child starts them afresh (the old ones are left as they
+    // are, never to be used).
     const std::size_t used = g_used.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < used; ++i) {
         Slot& slot = g_slots[i];
-        slot.served.store(slot.request.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        slot.tail.store(slot.head.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        slot.waiting.store(false, std::memory_order_relaxed);
+        if (slot.sleeper) {
+            Sleeper* fresh = new (std::nothrow) Sleeper();
+            slot.sleeper = fresh ? fresh : slot.sleeper;
+        }
         if (&slot != t_claim.slot) {
             slot.claimed.store(false, std::memory_order_relaxed);
         }
     }
-    g_combining.store(false, std::memory_order_release);
+    g_roleWaiters.store(0, std::memory_order_relaxed);
+    g_slotWaiters.store(0, std::memory_order_relaxed);
+    if (g_roleSleeper.load(std::memory_order_relaxed)) {
+        g_roleSleeper.store(new (std::nothrow) Sleeper(), std::memory_order_relaxed);
+    }
+    g_role.store(false, std::memory_order_release);
 }
 
 } // namespace ZT

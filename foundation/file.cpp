@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <string>
 
 #include "foundation/bytebuffer.h"
@@ -18,21 +17,6 @@
 namespace ZT {
 
 namespace {
-
-// The encoder of a code when no mark is written; null for code 3.
-std::unique_ptr<IEncoder> PlainEncoder(ENUM_FILE_ENCODING code, IStream* stream)
-{
-    switch (code) {
-    case FILE_ENCODING_UTF8:
-        return std::make_unique<Utf8Encoder>(stream);
-    case FILE_ENCODING_UTF16LE:
-        return std::make_unique<Utf16Encoder>(stream);
-    case FILE_ENCODING_NONE:
-        return nullptr;
-    default:
-        return std::make_unique<MbcsEncoder>(stream);
-    }
-}
 
 // Collects encoded bytes in memory, so that a whole append is one write.
 class ByteCollector : public IStream
@@ -100,25 +84,31 @@ bool File::HasEncoder(bool mark, ENUM_FILE_ENCODING code)
 
 bool File::EncodeLine(ENUM_FILE_ENCODING code, const ZChar* text, std::size_t count, ByteBuffer* bytes) const
 {
-    if (code == FILE_ENCODING_UTF16LE) {
-        // Every log line and every buffer of the asynchronous writer passes here:
-        // encoded once, straight into the caller's buffer.
-        const std::size_t room = (count + m_strLineEnd.size()) * platform::kUtf16LeMaxBytes;
-        char* out = bytes->Room(room);
-        std::size_t used = platform::EncodeUtf16Le(text, count, out);
-        used += platform::EncodeUtf16Le(m_strLineEnd.data(), m_strLineEnd.size(), out + used);
-        bytes->Commit(used);
-        return true;
+    // Every log line and every buffer of the asynchronous writer passes here:
+    // encoded once, straight into the caller's buffer, with the encoders' bytes.
+    std::size_t (*encode)(const wchar_t*, std::size_t, char*) = platform::EncodeLocale;
+    std::size_t most = 0;
+    switch (code) {
+    case FILE_ENCODING_UTF16LE:
+        encode = platform::EncodeUtf16Le;
+        most = platform::kUtf16LeMaxBytes;
+        break;
+    case FILE_ENCODING_UTF8:
+        encode = platform::EncodeUtf8;
+        most = platform::kUtf8MaxBytes;
+        break;
+    default:
+        most = platform::LocaleMaxBytes();
+        break;
     }
-    // One encoder call per line and terminator, as a stream of the line would get.
-    ZString own;
-    ZString* kept = ThreadCache<ZString, struct EncodedLineTag>::Get();
-    ZString& line = kept ? *kept : own;
-    line.assign(text, count);
-    line += m_strLineEnd;
-    ByteCollector collector(bytes);
-    const std::unique_ptr<IEncoder> encoder = PlainEncoder(code, &collector);
-    return encoder->Write(line.c_str(), line.size()) == line.size();
+    const std::size_t room = (count + m_strLineEnd.size()) * most;
+    char* out = bytes->Room(room);
+    std::size_t used = encode(text, count, out);
+    used += encode(m_strLineEnd.data(), m_strLineEnd.size(), out + used);
+    bytes->Commit(used);
+    // Every character gives at least one byte ('?' for what the charset cannot
+    // represent): the encoders report each line whole.
+    return true;
 }
 
 std::string File::TornTailRepair(int fd, std::uint64_t size, ENUM_FILE_ENCODING code) const

@@ -47,6 +47,7 @@ bool g_exitHandlerInstalled = false; // under the guard
 // What the forking thread took before the fork (fork handlers do not run at once).
 LogAsync* g_forkLocked = nullptr;
 bool g_forkGuarded = false;
+bool g_forkCombining = false;
 
 void PrintOut(const std::wstring& text)
 {
@@ -84,9 +85,7 @@ LogAsync::LogAsync()
 LogAsync::~LogAsync()
 {
     try {
-        ScopedLock lock(&m_lock);
-        QueueCurrent();
-        m_wakeUp.Notify();
+        QueueEverything(false);
     } catch (...) {
     }
     m_bRunning.store(false);
@@ -164,53 +163,88 @@ void LogAsync::Append(const wchar_t* prefix, std::size_t prefixLength, const wch
         WriteDirectly(line);
         return;
     }
-    switch (AppendSlots::Publish(line)) {
-    case AppendSlots::kServed:
-        return;
-    case AppendSlots::kCombine:
-        self->Combine(nullptr);
-        return;
-    case AppendSlots::kCombineOwn:
-        self->Combine(&line);
-        return;
-    case AppendSlots::kNoSlot:
-        break;
-    }
-    bool queued = false;
     try {
-        ScopedLock lock(&self->m_lock);
-        queued = self->AppendLocked(line);
-    } catch (SystemException& e) {
-        PrintErr(e.GetErrMsg());
+        if (!AppendSlots::TryToCombine()) {
+            switch (AppendSlots::Keep(line)) {
+            case AppendSlots::kKept:
+                return; // the combiner appends it
+            case AppendSlots::kCombine:
+                break;
+            case AppendSlots::kNotKept:
+                AppendSlots::WaitToCombine();
+                break;
+            }
+        }
+    } catch (std::exception&) {
+        return; // a wait failed (its lock, or no memory for it): the line is lost
     }
-    self->WakeWorkerIf(queued);
+    self->Combine(line);
 }
 
-void LogAsync::Combine(const AppendSlots::Line* own)
+void LogAsync::Combine(const AppendSlots::Line& own)
+{
+    // What this thread kept before goes first.
+    bool queued = AppendSlots::KeptByThisThread() && AppendKept(false);
+    queued = AppendLine(own) || queued;
+    queued = AppendKept(true) || queued;
+    WakeWorkerIf(queued);
+    AppendSlots::Leave();
+}
+
+bool LogAsync::AppendKept(bool rounds)
 {
     struct Batch
     {
         LogAsync* self;
         bool queued;
     } batch{this, false};
-    try {
-        ScopedLock lock(&m_lock);
-        if (own) {
-            batch.queued = AppendLocked(*own);
-        }
-        AppendSlots::ServeRounds(
-            [](void* context, const AppendSlots::Line& line) {
-                Batch* b = static_cast<Batch*>(context);
-                b->queued = b->self->AppendLocked(line) || b->queued;
-            },
-            &batch);
-    } catch (SystemException& e) {
-        // The lock failed: the published lines are lost.
-        PrintErr(e.GetErrMsg());
-        AppendSlots::DropPending();
+    const AppendSlots::Put put = [](void* context, const AppendSlots::Line& line) {
+        Batch* b = static_cast<Batch*>(context);
+        b->queued = b->self->AppendLine(line) || b->queued;
+    };
+    if (rounds) {
+        AppendSlots::ServeRounds(put, &batch);
+    } else {
+        AppendSlots::ServePending(put, &batch);
     }
-    AppendSlots::Leave();
-    WakeWorkerIf(batch.queued);
+    return batch.queued;
+}
+
+std::uint64_t LogAsync::QueueEverything(bool worker)
+{
+    // Kept lines belong in the buffer before it is queued, and only the holder of
+    // the combining role reads them or touches the current buffer. The worker
+    // never waits for the role: while another thread combines, the worker leaves
+    // the buffer to it until its next time-out.
+    struct Role
+    {
+        explicit Role(bool wait) : held(Take(wait)) {}
+        ~Role()
+        {
+            if (held) {
+                AppendSlots::Leave();
+            }
+        }
+        static bool Take(bool wait)
+        {
+            if (!wait) {
+                return AppendSlots::TryToCombine();
+            }
+            AppendSlots::WaitToCombine();
+            return true;
+        }
+        const bool held;
+    } role(!worker);
+    if (!role.held) {
+        return 0;
+    }
+    AppendKept(false);
+    ScopedLock lock(&m_lock);
+    QueueCurrent();
+    if (!worker) {
+        m_wakeUp.Notify();
+    }
+    return m_nQueued;
 }
 
 void LogAsync::WakeWorkerIf(bool queued)
@@ -226,21 +260,25 @@ void LogAsync::WakeWorkerIf(bool queued)
     }
 }
 
-bool LogAsync::AppendLocked(const AppendSlots::Line& line)
+bool LogAsync::AppendLine(const AppendSlots::Line& line)
 {
     const std::size_t total = line.prefixLength + line.length + (line.lineEnd ? 2 : 0);
     const std::uint32_t limit = s_nBufferSize.load(std::memory_order_relaxed);
     bool queued = false;
     try {
-        if (!m_pCurrent) {
-            m_pCurrent = KeptOrNewBuffer();
-        }
-        if (m_pCurrent->size() + total > limit) {
-            if (!m_pSpare) {
-                m_pSpare = KeptOrNewBuffer();
+        // The lock only while the buffers change hands: the worker takes it too.
+        if (!m_pCurrent || m_pCurrent->size() + total > limit) {
+            ScopedLock lock(&m_lock);
+            if (!m_pCurrent) {
+                m_pCurrent = KeptOrNewBuffer();
             }
-            QueueCurrent();
-            queued = true;
+            if (m_pCurrent->size() + total > limit) {
+                if (!m_pSpare) {
+                    m_pSpare = KeptOrNewBuffer();
+                }
+                QueueCurrent();
+                queued = true;
+            }
         }
         // A line longer than a buffer makes its fresh buffer grow.
         std::wstring& buffer = *m_pCurrent;
@@ -251,6 +289,9 @@ bool LogAsync::AppendLocked(const AppendSlots::Line& line)
         if (line.lineEnd) {
             buffer.append(L"\r\n", 2);
         }
+    } catch (SystemException& e) {
+        // The lock failed: the line is lost.
+        PrintErr(e.GetErrMsg());
     } catch (std::exception&) {
         // A line the buffer cannot take (no memory, or longer than a string may be)
         // is lost; the others still get their turn.
@@ -265,9 +306,7 @@ void LogAsync::Flush()
         return;
     }
     try {
-        ScopedLock lock(&self->m_lock);
-        self->QueueCurrent();
-        self->m_wakeUp.Notify();
+        self->QueueEverything(false);
     } catch (...) {
     }
 }
@@ -308,8 +347,7 @@ void LogAsync::WaitForWork()
         const unsigned int wait =
             milliseconds >= 0xFFFFFFFFll ? 0xFFFFFFFEu : static_cast<unsigned int>(milliseconds);
         if (!m_wakeUp.Wait(wait)) {
-            ScopedLock lock(&m_lock);
-            QueueCurrent();
+            QueueEverything(true);
         }
     } catch (...) {
     }
@@ -473,13 +511,7 @@ void LogAsync::WriteRemainingAtExit()
     for (int round = 0; round < 2; ++round) {
         std::uint64_t queued = 0;
         try {
-            ScopedLock lock(&self->m_lock);
-            if (round > 0 && (!self->m_pCurrent || self->m_pCurrent->empty())) {
-                return;
-            }
-            self->QueueCurrent();
-            queued = self->m_nQueued;
-            self->m_wakeUp.Notify();
+            queued = self->QueueEverything(false);
         } catch (...) {
             return;
         }
@@ -501,6 +533,10 @@ void LogAsync::WriteRemainingAtExit()
 void LogAsync::PrepareFork()
 {
     try {
+        // The role first (the order every combiner takes them in): no line is
+        // half copied into the current buffer when the child is made.
+        AppendSlots::WaitToCombine();
+        g_forkCombining = true;
         Guard().Lock();
         g_forkGuarded = true;
         LogAsync* self = s_pInstance.load();
@@ -524,8 +560,12 @@ void LogAsync::ReleaseAfterFork()
         }
     } catch (...) {
     }
+    if (g_forkCombining) {
+        AppendSlots::Leave();
+    }
     g_forkLocked = nullptr;
     g_forkGuarded = false;
+    g_forkCombining = false;
 }
 
 void LogAsync::ResumeChildAfterFork()

@@ -2,10 +2,12 @@
 // The buffered log writer: any thread appends finished lines to a large
 // in-memory buffer; one worker thread writes whole buffers to the log (or to a
 // target file), so a logging thread never waits for the disk.
-// Threads: Append, Flush and GetInstance from any thread; the buffers, the queue
-// and the counters of queued and taken buffers under m_lock, which an appending
-// thread takes only while it combines (see appendslots.h); the worker alone
-// encodes and writes, and it alone stores m_nWritten.
+// Threads: Append, Flush and GetInstance from any thread. The current buffer
+// belongs to the holder of the combining role (see appendslots.h); the spare,
+// the kept buffers, the queue and its counters are under m_lock, which the holder
+// of the role takes only while buffers change hands (the role is taken before the
+// lock, never after it). The worker alone encodes and writes, and it alone stores
+// m_nWritten.
 #include <atomic>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
@@ -39,7 +41,8 @@ public:
     static void Append(const wchar_t* line);
     // The same line in pieces, as the log record has them: its prefix, its text
     // and, when lineEnd is set, "\r\n". Only the copy into the buffer is locked;
-    // the thread that holds the lock also appends the lines of those waiting for it.
+    // while another thread holds the lock, the line is kept in the caller's slot
+    // and the caller goes on (see appendslots.h).
     static void Append(const wchar_t* prefix, std::size_t prefixLength, const wchar_t* text,
                        std::size_t length, bool lineEnd);
     // Queues the current buffer at once and wakes the worker.
@@ -59,11 +62,18 @@ private:
     LogAsync(const LogAsync&) = delete;
     LogAsync& operator=(const LogAsync&) = delete;
 
-    // For the thread that combines: appends its own line when it was not
-    // published, then every published line, under one taking of the lock.
-    void Combine(const AppendSlots::Line* own);
-    // Under the lock: one line; true when it queued the current buffer first.
-    bool AppendLocked(const AppendSlots::Line& line);
+    // For the holder of the combining role, which it gives up: appends the lines
+    // kept before, its own line, then the lines kept meanwhile.
+    void Combine(const AppendSlots::Line& own);
+    // For the holder of the role: the kept lines (round after round when asked);
+    // true when a buffer was queued.
+    bool AppendKept(bool rounds);
+    // Takes the role and the lock, appends the kept lines and queues the current
+    // buffer, then wakes the worker unless it is the caller; returns the count of
+    // buffers queued so far.
+    std::uint64_t QueueEverything(bool worker);
+    // For the holder of the role: one line; true when it queued the current buffer first.
+    bool AppendLine(const AppendSlots::Line& line);
     void WakeWorkerIf(bool queued);
     // An empty buffer with the buffer size reserved.
     static std::unique_ptr<std::wstring> NewBuffer();
@@ -88,9 +98,10 @@ private:
     // At process exit: what is still in memory is queued and the worker is given a
     // bounded time to write it.
     static void WriteRemainingAtExit();
-    // Around a fork: the forking thread takes the guard and the buffers' lock, so
-    // that the child gets them free and the buffers whole; the child also resets
-    // the combining state, whose combiner may be a thread it does not have.
+    // Around a fork: the forking thread takes the combining role, the guard and
+    // the buffers' lock, so that the child gets them free and the buffers whole;
+    // the child also resets the combining state, whose combiner may be a thread
+    // it does not have.
     static void PrepareFork();
     static void ReleaseAfterFork(); // in the parent, and in the child after the reset
     static void ResumeChildAfterFork();
@@ -100,8 +111,8 @@ private:
     Semaphore m_wakeUp;
     Semaphore m_written; // released after a drain while the exit flush waits
     std::atomic<bool> m_bExitWaiting;
-    std::atomic<bool> m_bWriteDirectly; // set by the exit flush, and in a forked child
-    std::unique_ptr<std::wstring> m_pCurrent;
+    std::atomic<bool> m_bWriteDirectly;       // set by the exit flush, and in a forked child
+    std::unique_ptr<std::wstring> m_pCurrent; // the holder of the role's
     std::unique_ptr<std::wstring> m_pSpare;
     std::vector<std::unique_ptr<std::wstring>> m_kept; // written buffers, emptied, for reuse
     std::deque<boost::shared_ptr<std::wstring>> m_queue;

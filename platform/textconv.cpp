@@ -4,7 +4,9 @@
 #include <clocale>
 #include <cstring>
 #include <cwchar>
+#include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -27,23 +29,73 @@ char32_t Sanitize(wchar_t c)
     return IsScalar(c) ? static_cast<char32_t>(c) : kReplacement;
 }
 
-void AppendUtf8(std::string* out, char32_t cp)
+// One scalar value; returns the end of what it wrote.
+char* PutUtf8(char* p, char32_t cp)
 {
     if (cp < 0x80) {
-        out->push_back(static_cast<char>(cp));
+        *p++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0xC0 | (cp >> 6));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0xE0 | (cp >> 12));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0xF0 | (cp >> 18));
+        *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return p;
+}
+
+// UTF-8 of count characters, put one at a time by put(p, c), which returns the
+// end of what it wrote. Text is nearly all ASCII: a block of ASCII characters is
+// narrowed sixteen at a time, without put.
+template <typename Put>
+std::size_t EncodeUtf8Blocks(const wchar_t* text, std::size_t count, char* out, Put put)
+{
+    constexpr std::size_t kBlock = 16;
+    char* p = out;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4, "the block path narrows 32-bit characters");
+    const __m128i high = _mm_set1_epi32(~0x7F); // any bit above ASCII, the sign included
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + kBlock <= count; i += kBlock) {
+        const auto* at = reinterpret_cast<const __m128i*>(text + i);
+        const __m128i a = _mm_loadu_si128(at);
+        const __m128i b = _mm_loadu_si128(at + 1);
+        const __m128i c = _mm_loadu_si128(at + 2);
+        const __m128i d = _mm_loadu_si128(at + 3);
+        const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xFFFF) {
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                p = put(p, text[i + k]);
+            }
+            continue;
+        }
+        // Every value is below 0x80: the packs cannot saturate.
+        const __m128i ab = _mm_packs_epi32(a, b);
+        const __m128i cd = _mm_packs_epi32(c, d);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(ab, cd));
+        p += kBlock;
+    }
+#endif
+    for (; i < count; ++i) {
+        p = put(p, text[i]);
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+// UTF-8 of count characters; a value that is no scalar value is written as the
+// bytes of `other` (U+FFFD, or the locale's '?').
+std::size_t EncodeUtf8With(const wchar_t* text, std::size_t count, char* out, char32_t other)
+{
+    return EncodeUtf8Blocks(text, count, out, [other](char* p, wchar_t c) {
+        return PutUtf8(p, IsScalar(c) ? static_cast<char32_t>(c) : other);
+    });
 }
 
 // The environment's locale, made once; the process's own setlocale is not touched.
@@ -69,19 +121,38 @@ private:
     locale_t m_old;
 };
 
-} // namespace
-
-std::string WideToUtf8(const wchar_t* text, std::size_t count)
+// Encodes through fill into a string with room for most characters.
+template <typename Fill>
+std::string EncodedText(const wchar_t* text, std::size_t count, std::size_t mostBytes, Fill fill)
 {
     std::string out;
     if (!text) {
         return out;
     }
-    out.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        AppendUtf8(&out, Sanitize(text[i]));
-    }
+    out.resize(count * mostBytes);
+    out.resize(fill(text, count, &out[0]));
     return out;
+}
+
+bool CharsetIsUtf8()
+{
+    static const bool utf8 = [] {
+        const char* charset = ::nl_langinfo_l(CODESET, EnvironmentLocale());
+        return charset && (::strcasecmp(charset, "UTF-8") == 0 || ::strcasecmp(charset, "UTF8") == 0);
+    }();
+    return utf8;
+}
+
+} // namespace
+
+std::size_t EncodeUtf8(const wchar_t* text, std::size_t count, char* out)
+{
+    return EncodeUtf8With(text, count, out, kReplacement);
+}
+
+std::string WideToUtf8(const wchar_t* text, std::size_t count)
+{
+    return EncodedText(text, count, kUtf8MaxBytes, EncodeUtf8);
 }
 
 namespace {
@@ -175,20 +246,17 @@ std::wstring FileNameToWide(const char* bytes, std::size_t length)
 
 std::string WideToFileName(const wchar_t* text, std::size_t count)
 {
-    std::string out;
-    if (!text) {
-        return out;
-    }
-    out.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto cp = static_cast<std::uint32_t>(text[i]);
-        if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
-            out.push_back(static_cast<char>(cp - kEscapeBase));
-        } else {
-            AppendUtf8(&out, Sanitize(text[i]));
-        }
-    }
-    return out;
+    // Every log line opens its file by name: the name is narrowed in blocks.
+    return EncodedText(text, count, kUtf8MaxBytes, [](const wchar_t* from, std::size_t n, char* out) {
+        return EncodeUtf8Blocks(from, n, out, [](char* p, wchar_t c) {
+            const auto cp = static_cast<std::uint32_t>(c);
+            if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
+                *p++ = static_cast<char>(cp - kEscapeBase);
+                return p;
+            }
+            return PutUtf8(p, Sanitize(c));
+        });
+    });
 }
 
 namespace {
@@ -317,26 +385,39 @@ std::wstring Utf16LeToWide(const char* bytes, std::size_t length)
     return out;
 }
 
-std::string WideToLocale(const wchar_t* text, std::size_t count)
+std::size_t LocaleMaxBytes()
 {
-    std::string out;
-    if (!text) {
-        return out;
-    }
+    return CharsetIsUtf8() ? kUtf8MaxBytes : MB_LEN_MAX;
+}
+
+std::size_t EncodeLocaleByCharacter(const wchar_t* text, std::size_t count, char* out)
+{
     LocaleScope scope;
-    char buffer[MB_LEN_MAX];
+    char* p = out;
     for (std::size_t i = 0; i < count; ++i) {
         // glibc would write the old 4- to 6-byte forms for values past U+10FFFF.
         std::mbstate_t state{};
         const std::size_t n =
-            IsScalar(text[i]) ? std::wcrtomb(buffer, text[i], &state) : static_cast<std::size_t>(-1);
+            IsScalar(text[i]) ? std::wcrtomb(p, text[i], &state) : static_cast<std::size_t>(-1);
         if (n == static_cast<std::size_t>(-1)) {
-            out.push_back('?');
+            *p++ = '?';
         } else {
-            out.append(buffer, n);
+            p += n;
         }
     }
-    return out;
+    return static_cast<std::size_t>(p - out);
+}
+
+std::size_t EncodeLocale(const wchar_t* text, std::size_t count, char* out)
+{
+    // The C library's UTF-8 writes every scalar value as its exact UTF-8, NUL as one zero byte.
+    return CharsetIsUtf8() ? EncodeUtf8With(text, count, out, U'?')
+                           : EncodeLocaleByCharacter(text, count, out);
+}
+
+std::string WideToLocale(const wchar_t* text, std::size_t count)
+{
+    return EncodedText(text, count, LocaleMaxBytes(), EncodeLocale);
 }
 
 std::wstring LocaleToWide(const char* text, std::size_t length)

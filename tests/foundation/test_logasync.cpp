@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/appendslots.h"
 #include "foundation/file.h"
 #include "foundation/filepath.h"
 #include "foundation/log.h"
@@ -388,6 +390,81 @@ TEST(LogAsync, ThreadsNeverInterleaveWithinALine)
                   }))
             << c.threads << " threads";
     }
+}
+
+// Lines of many threads at once, of every length: short ones, long ones that
+// fill a thread's ring, ones longer than a ring (which cannot be kept and go
+// with their thread combining itself), and threads that end and start anew:
+// each line arrives once, whole, and in its thread's order.
+TEST(LogAsync, LinesOfEveryLengthComeWholeAndInTheirThreadsOrder)
+{
+    TempDir dir;
+    EXPECT_EQ("", RunInChild([&]() -> std::string {
+                  ::alarm(kChildLimitSeconds);
+                  const std::string out = UseTempLog(dir);
+                  ZT::LogStream::SetAsync(true);
+                  ZT::LogStream::SetAsyncBufferSize(20000);
+                  ZT::Log::SetMaxSize(0xFFFFFFFFu); // no rotation takes lines away
+                  constexpr int kThreads = 12;
+                  constexpr int kLines = 300;
+                  const auto lengthOf = [](int t, int n) -> std::size_t {
+                      if (n % 97 == 41) {
+                          return ZT::AppendSlots::kRingCharacters + 10; // never kept
+                      }
+                      return static_cast<std::size_t>((t * 131 + n * 7919) % 3000);
+                  };
+                  for (int generation = 0; generation < 2; ++generation) {
+                      std::vector<std::thread> threads;
+                      for (int t = 0; t < kThreads; ++t) {
+                          threads.emplace_back([t, generation, &lengthOf] {
+                              for (int n = 0; n < kLines; ++n) {
+                                  const std::wstring body(lengthOf(t, n),
+                                                          static_cast<wchar_t>(L'a' + (t + n) % 26));
+                                  ZT_LOG_TRACE("AsyncTest::Lengths")
+                                      << L"G" << generation << L"T" << t << L"-" << n << L":" << body << L"|";
+                              }
+                          });
+                      }
+                      for (std::thread& thread : threads) {
+                          thread.join();
+                      }
+                  }
+                  ZT::LogAsync::ReleaseInstance(); // every line is in the file when it returns
+                  std::map<std::pair<int, int>, int> next;
+                  std::size_t seen = 0;
+                  for (const std::wstring& line : SplitLines(ReadText(out))) {
+                      if (line.empty()) {
+                          continue; // the empty line after each buffer
+                      }
+                      // "... <line:n> G<g>T<t>-<n>:<body>|"
+                      int g = -1;
+                      int t = -1;
+                      int n = -1;
+                      int used = 0;
+                      const std::size_t at = line.find(L"> G");
+                      if (at == std::wstring::npos ||
+                          std::swscanf(line.c_str() + at, L"> G%dT%d-%d:%n", &g, &t, &n, &used) != 3 ||
+                          used == 0) {
+                          return "a line is broken: " + Narrow(line.substr(0, 200));
+                      }
+                      const std::size_t colon = at + static_cast<std::size_t>(used) - 1;
+                      const std::wstring expected =
+                          std::wstring(lengthOf(t, n), static_cast<wchar_t>(L'a' + (t + n) % 26)) + L"|";
+                      if (line.compare(colon + 1, std::wstring::npos, expected) != 0) {
+                          return "a line's text came changed: " + Narrow(line.substr(0, 200));
+                      }
+                      int& want = next[{g, t}];
+                      if (n != want) {
+                          return "a thread's line came twice or out of order: " + Narrow(line.substr(0, 200));
+                      }
+                      ++want;
+                      ++seen;
+                  }
+                  if (seen != 2u * kThreads * kLines) {
+                      return "lines are missing: " + std::to_string(seen);
+                  }
+                  return "";
+              }));
 }
 
 TEST(LogAsync, ReleaseWritesEveryQueuedLineAndNeverHangs)

@@ -1,6 +1,12 @@
 // Byte forms of the platform's text conversions.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "hex.h"
 #include "platform/textconv.h"
 
@@ -61,6 +67,90 @@ TEST(TextConv, Utf16LeOfLongTextsMatchesCharacterByCharacter)
                 << "character " << static_cast<long>(c) << " at " << at;
         }
     }
+}
+
+// Values at the edges of UTF-8's forms and of the ASCII blocks, and values that are
+// no character: negative, past U+10FFFF, surrogates, and ones whose low bits alone
+// would pass for ASCII.
+const std::uint32_t kHardValues[] = {0x0,      0x1,        0x7F,       0x80,       0xFF,       0x141,
+                                     0x7FF,    0x800,      0xD7FF,     0xD800,     0xDBFF,     0xDC00,
+                                     0xDC41,   0xDFFF,     0xE000,     0xFFFD,     0xFFFE,     0xFFFF,
+                                     0x10000,  0x10041,    0x1F600,    0x10FFFF,   0x110000,   0x110041,
+                                     0x7FFFFF, 0x7FFFFFFF, 0x80000000, 0x80000041, 0xFFFFFF80, 0xFFFFFFFF};
+
+std::wstring WithValueAt(std::uint32_t value, std::size_t at)
+{
+    std::wstring text(40, L'a');
+    text[at] = static_cast<wchar_t>(value);
+    text[39 - at] = static_cast<wchar_t>(0x4E2D);
+    return text;
+}
+
+// The tests' locale is UTF-8: the locale's charset is encoded without the C
+// library, and must give exactly the C library's bytes character by character,
+// '?' included, wherever a value sits in the blocks.
+TEST(TextConv, LocaleUtf8MatchesTheCharacterByCharacterPath)
+{
+    for (const std::uint32_t value : kHardValues) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            const std::wstring text = WithValueAt(value, at);
+            std::string byCharacter(text.size() * MB_LEN_MAX, '\0');
+            byCharacter.resize(platform::EncodeLocaleByCharacter(text.data(), text.size(), &byCharacter[0]));
+            ASSERT_EQ(Hex(byCharacter), Hex(platform::WideToLocale(text.data(), text.size())))
+                << "value " << std::hex << value << " at " << std::dec << at;
+        }
+    }
+    // What the C library's path gives for what is no character, and for NUL.
+    struct Case
+    {
+        std::uint32_t value;
+        const char* hex;
+    };
+    const Case cases[] = {{0xD800, "3F"},     {0xDFFF, "3F"}, {0x110000, "3F"},         {0xFFFFFFFF, "3F"},
+                          {0x80000041, "3F"}, {0x0, "00"},    {0x10FFFF, "F4 8F BF BF"}};
+    for (const Case& c : cases) {
+        const wchar_t one = static_cast<wchar_t>(c.value);
+        EXPECT_EQ(c.hex, Hex(platform::WideToLocale(&one, 1))) << std::hex << c.value;
+        std::string text(40, 'x');
+        EXPECT_EQ(c.hex, Hex(text.substr(0, platform::EncodeLocaleByCharacter(&one, 1, &text[0]))))
+            << std::hex << c.value;
+    }
+}
+
+TEST(TextConv, Utf8OfLongTextsMatchesCharacterByCharacter)
+{
+    for (const std::uint32_t value : kHardValues) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            const std::wstring text = WithValueAt(value, at);
+            std::string expected;
+            for (const wchar_t one : text) {
+                expected += platform::WideToUtf8(&one, 1);
+            }
+            ASSERT_EQ(Hex(expected), Hex(platform::WideToUtf8(text.data(), text.size())))
+                << "value " << std::hex << value << " at " << std::dec << at;
+        }
+    }
+}
+
+// Long names take the block path: escaped bytes (U+DC80..U+DCFF) and their
+// neighbours come out as they do alone, wherever they sit.
+TEST(TextConv, FileNamesOfLongTextsMatchCharacterByCharacter)
+{
+    std::vector<std::uint32_t> values(std::begin(kHardValues), std::end(kHardValues));
+    values.insert(values.end(), {0xDC7F, 0xDC80, 0xDCC3, 0xDCFF, 0xDD00});
+    for (const std::uint32_t value : values) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            const std::wstring text = WithValueAt(value, at);
+            std::string expected;
+            for (const wchar_t one : text) {
+                expected += platform::WideToFileName(&one, 1);
+            }
+            ASSERT_EQ(Hex(expected), Hex(platform::WideToFileName(text)))
+                << "value " << std::hex << value << " at " << std::dec << at;
+        }
+    }
+    EXPECT_EQ("/tmp/folder-with-a-long-name/caf\xE9.txt",
+              platform::WideToFileName(L"/tmp/folder-with-a-long-name/caf\xDCE9.txt"));
 }
 
 // ASCII is widened byte for byte; any byte above 0x7F, wherever it sits, is refused.
