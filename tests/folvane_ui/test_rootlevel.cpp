@@ -630,17 +630,17 @@ TEST_F(RootLevelTest, RootLevelTestsThatDoNotDecideInTimeEndOnTheLoaderThread)
     EXPECT_EQ(probe.loadingNode(), probe.root());
     EXPECT_TRUE(controls(true));
     EXPECT_TRUE(probe.items().front()->isLoading());
-    expectRows(view, {{"Computer", "Computer", NODE_DIR, 0},
-                      {"Deep", path("deep-link"), NODE_EMPTY_DIR, 1},
-                      {"Small", path("small"), NODE_DIR, 1},
-                      {desktopName(), desktop(), NODE_EMPTY_DIR, 1}});
+    const auto builtRows = [&](int deepType) {
+        return std::vector<Row>{{"Computer", "Computer", NODE_DIR, 0},
+                                {"Deep", path("deep-link"), deepType, 1},
+                                {"Small", path("small"), NODE_DIR, 1},
+                                {desktopName(), desktop(), NODE_EMPTY_DIR, 1}};
+    };
+    expectRows(view, builtRows(NODE_EMPTY_DIR));
     ASSERT_TRUE(probe.waitLoaded());
     EXPECT_TRUE(controls(false));
     EXPECT_FALSE(probe.items().front()->isLoading());
-    expectRows(view, {{"Computer", "Computer", NODE_DIR, 0},
-                      {"Deep", path("deep-link"), NODE_DIR, 1},
-                      {"Small", path("small"), NODE_DIR, 1},
-                      {desktopName(), desktop(), NODE_EMPTY_DIR, 1}});
+    expectRows(view, builtRows(NODE_DIR));
     for (const TreeNode* node : probe.rows()) {
         EXPECT_EQ(node->pRecord->eType, node->eType) << node->strPath.toStdString();
     }
