@@ -589,17 +589,20 @@ TEST_F(RootLevelTest, RootLevelTestsThatDoNotDecideInTimeEndOnTheLoaderThread)
         }
     };
     hiddenFiles(desktop(), budget + 16);
-    // Twice the budget of hidden files, then a sub-folder: names are tried until
-    // the system's order puts it after the budget.
+    // A sub-folder among twice the budget of hidden files, placed after the budget
+    // in the system's order: made first (where the newest entries are read first),
+    // else made again under other names (in creation or hash order).
+    ASSERT_TRUE(QDir().mkpath(path("deep/s0")));
     hiddenFiles(path("deep"), 2 * budget);
     QString shown;
     for (int k = 0; k < 64 && shown.isEmpty(); ++k) {
         const QString name = QStringLiteral("s%1").arg(k);
-        ASSERT_TRUE(QDir(path("deep")).mkdir(name));
+        if (k > 0) {
+            ASSERT_TRUE(QDir(path("deep")).rmdir(QStringLiteral("s%1").arg(k - 1)));
+            ASSERT_TRUE(QDir(path("deep")).mkdir(name));
+        }
         if (RawPosition(path("deep"), name) >= budget) {
             shown = name;
-        } else {
-            ASSERT_TRUE(QDir(path("deep")).rmdir(name));
         }
     }
     ASSERT_FALSE(shown.isEmpty()) << "no sub-folder name lands after the budget in this file system's order";
