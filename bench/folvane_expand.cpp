@@ -7,7 +7,8 @@
 // with 200,000 folder rows shown, checking a folder of 100,000 rows, and the
 // heap taken per listed entry beside QFileSystemModel's; the changed refresh
 // against the first listing; a folder whose sub-folder holds a million entries
-// that are not shown, expanded and with "Show hidden items". Every case that
+// that are not shown, expanded and with "Show hidden items"; the dialog's
+// opening with a Desktop of a million hidden files. Every case that
 // runs the dialog also reports its longest stretch on the GUI thread
 // (gui_max_ms): large folders load on the loader thread. Times are
 // wall-clock. Fixtures go to TMPDIR (a tmpfs such as /dev/shm keeps the disk
@@ -408,6 +409,56 @@ void HiddenHeavyShowHidden(benchmark::State& state)
     state.counters["gui_max_ms"] = picker.stretch.worstMs();
 }
 
+// Opening the dialog (made, its root level built and every emptiness test
+// answered) with a Desktop of n hidden files while hidden items are hidden,
+// beside the same with an empty Desktop in the same rounds (open_ms,
+// empty_open_ms: the best of each; gui_max_ms, empty_gui_max_ms: the worst).
+void HiddenHeavyDesktopOpen(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const QString heavy = folderOf("home-hidden", count);
+    const QString empty = folderOf("home-empty", 0);
+    if (!QFileInfo::exists(heavy)) {
+        fillFolder(heavy + QStringLiteral("/Desktop"), "hidden", count);
+    }
+    QDir().mkpath(empty + QStringLiteral("/Desktop"));
+    const QByteArray home = qgetenv("HOME");
+    double best[2] = {0, 0};
+    double worst[2] = {0, 0};
+    const auto open = [&](int which) {
+        qputenv("HOME", QFile::encodeName(which == 0 ? heavy : empty));
+        GuiStretch stretch;
+        QElapsedTimer clock;
+        stretch.start();
+        clock.start();
+        {
+            CFolvaneWidget dialog(1, CHECK_ALL);
+            CFolvaneTreeProbe probe(dialog);
+            probe.initRoots();
+            probe.waitLoaded(600000);
+            const TreeNode* desktop = probe.rows().back();
+            if (!desktop->strPath.endsWith(QStringLiteral("/Desktop")) || desktop->eType != NODE_EMPTY_DIR) {
+                state.SkipWithError("the Desktop row is missing or has an expander");
+            }
+        }
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        stretch.stop();
+        best[which] = best[which] == 0 ? ms : std::min(best[which], ms);
+        worst[which] = std::max(worst[which], stretch.worstMs());
+    };
+    for (auto _ : state) {
+        open(0);
+        state.PauseTiming();
+        open(1);
+        state.ResumeTiming();
+    }
+    qputenv("HOME", home);
+    state.counters["open_ms"] = best[0];
+    state.counters["empty_open_ms"] = best[1];
+    state.counters["gui_max_ms"] = worst[0];
+    state.counters["empty_gui_max_ms"] = worst[1];
+}
+
 // Expanding again a folder of n files to which one file was added since it was
 // collapsed, beside the first listing of the same folder in the same rounds
 // (first_ms, changed_ms: the best of each).
@@ -510,6 +561,7 @@ FOLVANE_TIMED(RefreshChangedFiles)->Arg(100000)->Iterations(7);
 FOLVANE_TIMED(HiddenHeavyExpand)->Arg(1000000)->Iterations(3);
 FOLVANE_TIMED(HiddenHeavyShowHidden)->Arg(1000000)->Iterations(3);
 FOLVANE_TIMED(NoFilesHeavyExpand)->Arg(1000000)->Iterations(3);
+FOLVANE_TIMED(HiddenHeavyDesktopOpen)->Arg(1000000)->Iterations(5);
 FOLVANE_TIMED(CheckUncheck)->Arg(100000);
 FOLVANE_TIMED(MemoryPicker)->Arg(100000)->Iterations(1);
 FOLVANE_TIMED(MemoryContender)->Arg(100000)->Iterations(1);
@@ -610,6 +662,11 @@ int main(int argc, char** argv)
     heavy("expand and collapse, a sub-folder of 1000000 hidden files", "HiddenHeavyExpand/1000000");
     heavy("show hidden on and off, a sub-folder of 1000000 hidden files", "HiddenHeavyShowHidden/1000000");
     heavy("expand and collapse without files, a sub-folder of 1000000 files", "NoFilesHeavyExpand/1000000");
+    const std::string open = "HiddenHeavyDesktopOpen/1000000";
+    std::printf("opening with a Desktop of 1000000 hidden files, best: %.1f ms, GUI max %.1f ms (aim 100); "
+                "with an empty Desktop %.1f ms, GUI max %.1f ms\n",
+                reporter.counter(open, "open_ms"), reporter.counter(open, "gui_max_ms"),
+                reporter.counter(open, "empty_open_ms"), reporter.counter(open, "empty_gui_max_ms"));
     const double mine = reporter.counter("MemoryPicker/100000", "bytes_per_entry");
     const double theirs = reporter.counter("MemoryContender/100000", "bytes_per_entry");
     std::printf("heap per entry: %.0f B, QFileSystemModel %.0f B, ratio %.2f (aim 0.5)\n", mine, theirs,

@@ -198,8 +198,13 @@ void CFolvaneWidget::initRoots()
 {
     // Rows are measured with the font they are painted with.
     m_pModel->setFont(CFolvaneItem::rowFont());
-    m_pModel->buildRootItems();
+    const CFolderTreeModel::Expansion expansion = m_pModel->buildRootItems();
     relayoutRows();
+    if (expansion == CFolderTreeModel::Expansion::Testing) {
+        // Some rows take their kinds when their tests are in; the animation runs on the top row widget.
+        m_nLoadingItemIndex = 0;
+        showLoadingState();
+    }
 }
 
 void CFolvaneWidget::setWindowMode()

@@ -170,7 +170,7 @@ void CFolderLoadJob::testFolders(const std::vector<TreeNode*>& folders, bool kep
     std::vector<QString> paths;
     paths.reserve(folders.size());
     for (const TreeNode* folder : folders) {
-        paths.push_back(folder->strPath);
+        paths.push_back(folvane::emptinessTestPath(folder));
     }
     const std::vector<ENUM_NODE_TYPE> types =
         folvane::folderTypes(paths, m_in.rules, m_in.pStop, m_in.nTestBudget);
@@ -480,6 +480,7 @@ void CFolderLoadJob::refreshRootInto(TreeNode* root, std::vector<TreeNode*>* row
         }
     }
     TreeRecordList fresh;
+    std::vector<TreeNode*> folders; // new entries to test
     for (int i = 0; i < paths.size(); ++i) {
         if (stopRequested()) {
             break;
@@ -499,7 +500,10 @@ void CFolderLoadJob::refreshRootInto(TreeNode* root, std::vector<TreeNode*>* row
             child = TreeNode::make(root, name, path, NODE_NET_DRIVE);
         } else {
             child = TreeNode::make(root, name, QFileInfo(path).filePath(),
-                                   folvane::rootEntryType(path, m_in.rules));
+                                   folvane::rootEntryKind(path, m_in.rules));
+            if (child->eType == NODE_DIR) {
+                folders.push_back(child.get());
+            }
         }
         child->nRowWidth = m_in.measure.widthOf(child.get());
         auto childRecord = child->makeRecord();
@@ -510,6 +514,7 @@ void CFolderLoadJob::refreshRootInto(TreeNode* root, std::vector<TreeNode*>* row
         rows->push_back(child.get());
         root->pChildren->push_back(std::move(child));
     }
+    testFolders(folders, false);
     if (stopRequested()) {
         // Closing: nothing may be lost on the way out.
         fresh.splice(fresh.end(), records);

@@ -99,9 +99,9 @@ private:
     std::unique_ptr<TreeNode> nodeFromRecord(TreeRecord* record, TreeNode* parent) const;
     // hidden: what the fresh listing says of the child's entry.
     void placeRefreshedChild(TreeNode* child, bool hidden, std::vector<TreeNode*>* rows);
-    // The emptiness tests of folder children, side by side; their kinds go to node
-    // and record. kept: children made from kept records, which keep their kind
-    // while undecided (new ones have no expander meanwhile).
+    // The emptiness tests of folder children (at emptinessTestPath), side by side;
+    // their kinds go to node and record. kept: children made from kept records,
+    // which keep their kind while undecided (new ones have no expander meanwhile).
     void testFolders(const std::vector<TreeNode*>& folders, bool kept);
 
     TreeNode* m_pTarget; // the live node; never touched off the GUI thread

@@ -137,18 +137,42 @@ void CFolderTreeModel::markEmpty(TreeNode* node)
     }
 }
 
-CFolderTreeModel::Expansion CFolderTreeModel::startRetyping(TreeNode* node, Retyping why)
+std::vector<QString> CFolderTreeModel::retypingPaths() const
 {
-    Q_ASSERT(!loading() && !m_vecRetyping.empty());
-    m_eRetyping = why;
     std::vector<QString> paths;
     paths.reserve(m_vecRetyping.size());
     for (const TreeNode* folder : m_vecRetyping) {
         paths.push_back(folvane::emptinessTestPath(folder));
     }
+    return paths;
+}
+
+void CFolderTreeModel::testRetypingHere()
+{
+    const std::vector<ENUM_NODE_TYPE> types =
+        folvane::folderTypes(retypingPaths(), m_rules, nullptr, folvane::kGuiTestBudget);
+    std::vector<TreeNode*> undecided;
+    for (std::size_t i = 0; i < m_vecRetyping.size(); ++i) {
+        TreeNode* node = m_vecRetyping[i];
+        if (types[i] == NODE_UNSET) {
+            undecided.push_back(node);
+            continue;
+        }
+        node->eType = types[i];
+        if (node->pRecord != nullptr) {
+            node->pRecord->eType = node->eType;
+        }
+    }
+    m_vecRetyping.swap(undecided);
+}
+
+CFolderTreeModel::Expansion CFolderTreeModel::startRetyping(TreeNode* node, Retyping why)
+{
+    Q_ASSERT(!loading() && !m_vecRetyping.empty());
+    m_eRetyping = why;
     m_pLoadingNode = node;
     std::unique_ptr<CFolderLoadJob> unstarted =
-        m_loader.start(std::make_unique<CFolderLoadJob>(node, std::move(paths), loadInputs()));
+        m_loader.start(std::make_unique<CFolderLoadJob>(node, retypingPaths(), loadInputs()));
     if (unstarted) {
         m_pLoadingNode = nullptr;
         unstarted->run();

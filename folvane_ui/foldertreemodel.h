@@ -52,17 +52,7 @@ public:
     // The largest row width of the visible rows, never less than the view's width.
     int getMaxRowWidth() const;
 
-    // The root level: Computer, its items, the Desktop and the network drives.
-    void buildRootItems();
-    bool rebuildRootLists() { return folvane::rebuildRootLists(&m_roots, m_strDesktopName); }
-    // A root level built from the folder at path.
-    void loadRootFolderAt(const QString& path);
-
-    // More entries in the emptiness listing, loaded records or folder rows to test
-    // than this go to the loader thread.
-    static constexpr int kInlineLimit = 100;
-
-    // Expanding and collapsing.
+    // What a change of rows left to do.
     enum class Expansion
     {
         Empty,      // an empty folder: only its type changed, nothing to relayout
@@ -72,6 +62,20 @@ public:
                     // tests that did not decide in time, and finishLoad applies them
         NotStarted  // no loader thread: the folder stays expanded and not loaded
     };
+
+    // The root level: Computer, its items, the Desktop and the network drives.
+    // Done, or Testing when some items' tests did not decide in time: those rows
+    // have no expander until finishLoad applies their kinds.
+    Expansion buildRootItems();
+    bool rebuildRootLists() { return folvane::rebuildRootLists(&m_roots, m_strDesktopName); }
+    // A root level built from the folder at path.
+    void loadRootFolderAt(const QString& path);
+
+    // More entries in the emptiness listing, loaded records or folder rows to test
+    // than this go to the loader thread.
+    static constexpr int kInlineLimit = 100;
+
+    // Expanding and collapsing.
     Expansion openOrClose(int row, bool open);
     // The GUI thread's half of a background load: splices the job in. False when
     // no load is under way (a report that arrives after stopLoad).
@@ -120,12 +124,18 @@ private:
     enum class Retyping
     {
         ShowHidden, // every folder row after "Show hidden items": the marks of the whole tree
-        Listing,    // the children of a first listing: no mark depends on their kinds
+        Listing,    // the children of a first listing, or the root level as built:
+                    // no mark depends on their kinds
         Refresh     // folders of a refresh: the marks of the refreshed folders above them
     };
 
     std::unique_ptr<CFolderLoadJob> makeJob(TreeNode* node);
     CFolderLoadJob::Inputs loadInputs() const;
+    // What the tests of m_vecRetyping's folders read, in their order.
+    std::vector<QString> retypingPaths() const;
+    // Tests m_vecRetyping's folders here, each within the budget: the decided ones
+    // take their kinds, the others stay in m_vecRetyping as they are.
+    void testRetypingHere();
     // Tests m_vecRetyping's folders on the loader thread for node: Testing, or, when
     // no thread starts, Done with the kinds tested here.
     Expansion startRetyping(TreeNode* node, Retyping why);

@@ -123,26 +123,7 @@ CFolderTreeModel::Expansion CFolderTreeModel::showHidden(bool show)
                                                                                : Expansion::Done;
     }
     // Here, each within the budget; the tests that do not decide in time go to the loader thread.
-    std::vector<QString> paths;
-    paths.reserve(m_vecRetyping.size());
-    for (const TreeNode* node : m_vecRetyping) {
-        paths.push_back(folvane::emptinessTestPath(node));
-    }
-    const std::vector<ENUM_NODE_TYPE> types =
-        folvane::folderTypes(paths, m_rules, nullptr, folvane::kGuiTestBudget);
-    std::vector<TreeNode*> undecided;
-    for (std::size_t i = 0; i < m_vecRetyping.size(); ++i) {
-        TreeNode* node = m_vecRetyping[i];
-        if (types[i] == NODE_UNSET) {
-            undecided.push_back(node);
-            continue;
-        }
-        node->eType = types[i];
-        if (node->pRecord != nullptr) {
-            node->pRecord->eType = node->eType;
-        }
-    }
-    m_vecRetyping.swap(undecided);
+    testRetypingHere();
     if (m_vecRetyping.empty()) {
         updateShownMarks();
         return Expansion::Done;

@@ -20,9 +20,9 @@ TreeNode* CFolderTreeModel::appendRootEntry(const QString& name, const QString& 
     return raw;
 }
 
-void CFolderTreeModel::buildRootItems()
+CFolderTreeModel::Expansion CFolderTreeModel::buildRootItems()
 {
-    Q_ASSERT(!loading());
+    Q_ASSERT(!loading() && m_vecRetyping.empty());
     folvane::logRefusedInputFiles();
     const std::shared_ptr<const platform::ShellNamespace> shell = platform::CurrentShellNamespace();
     const QString computerName = shell ? QString::fromStdWString(shell->ComputerName()) : QString();
@@ -47,16 +47,15 @@ void CFolderTreeModel::buildRootItems()
         m_roots.listRootNames.append(names.at(i));
         m_roots.listRootPaths.append(paths.at(i));
         collected.insert(paths.at(i));
-        appendRootEntry(names.at(i), paths.at(i),
-                        folvane::folderType(folvane::rootEntryTestPath(paths.at(i)), m_rules));
+        // Each is typed by its emptiness test below; without an answer yet it has no expander.
+        m_vecRetyping.push_back(appendRootEntry(names.at(i), paths.at(i), NODE_EMPTY_DIR));
     }
 
     const QString desktop = folvane::desktopPath();
     if (!desktop.isEmpty() && !collected.contains(desktop)) {
         m_roots.listRootNames.append(m_strDesktopName);
         m_roots.listRootPaths.append(desktop);
-        appendRootEntry(m_strDesktopName, desktop,
-                        folvane::folderType(folvane::rootEntryTestPath(desktop), m_rules));
+        m_vecRetyping.push_back(appendRootEntry(m_strDesktopName, desktop, NODE_EMPTY_DIR));
     }
 
     // A drive the shell already listed under Computer, in either case, is not listed twice.
@@ -72,6 +71,10 @@ void CFolderTreeModel::buildRootItems()
         m_roots.netDriveMounts.insert(path, {drive.strRemotePath, drive.strMountPoint});
         appendRootEntry(drive.strLabel, path, NODE_NET_DRIVE);
     }
+
+    // The dialog shows at once: what the budget leaves open ends on the loader thread.
+    testRetypingHere();
+    return m_vecRetyping.empty() ? Expansion::Done : startRetyping(m_pRootNode.get(), Retyping::Listing);
 }
 
 void CFolderTreeModel::loadRootFolderAt(const QString& path)

@@ -154,6 +154,11 @@ ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const Listi
         entry, [&entry] { return entry.filePath(); }, pass, rules, skip);
 }
 
+ENUM_NODE_TYPE entryKind(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip)
+{
+    return kindOf(entry, pass, rules, skip);
+}
+
 ENUM_NODE_TYPE entryKind(const ListedEntry& entry, EntryPass pass, const ListingRules& rules, bool* skip)
 {
     return kindOf(entry, pass, rules, skip);

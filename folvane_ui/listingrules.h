@@ -97,8 +97,9 @@ enum class EntryPass
 // The kind of a listed entry ("." and ".." never get here), or NODE_UNSET with
 // *skip set when the listing leaves it out.
 ENUM_NODE_TYPE classifyEntry(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip);
-// The kind of a FolderListing's entry before its emptiness test: a folder comes
-// back NODE_DIR, for the caller to test with folderType or, for many, folderTypes.
+// The kind of an entry before its emptiness test: a folder comes back NODE_DIR,
+// for the caller to test with folderType or, for many, folderTypes.
+ENUM_NODE_TYPE entryKind(const QFileInfo& entry, EntryPass pass, const ListingRules& rules, bool* skip);
 ENUM_NODE_TYPE entryKind(const ListedEntry& entry, EntryPass pass, const ListingRules& rules, bool* skip);
 // The same for an entry of a FolderListing, whose path is given beside it.
 ENUM_NODE_TYPE classifyEntry(const ListedEntry& entry, const QString& path, EntryPass pass,

@@ -117,12 +117,10 @@ QString emptinessTestPath(const TreeNode* node)
     return rootLevel ? rootEntryTestPath(node->strPath) : node->strPath;
 }
 
-ENUM_NODE_TYPE rootEntryType(const QString& path, const ListingRules& rules)
+ENUM_NODE_TYPE rootEntryKind(const QString& path, const ListingRules& rules)
 {
     bool skip = false;
-    const ENUM_NODE_TYPE type = classifyEntry(QFileInfo(path), EntryPass::RootItem, rules, &skip);
-    const QString tested = rootEntryTestPath(path);
-    return type == NODE_EMPTY_DIR && tested != path ? folderType(tested, rules) : type;
+    return entryKind(QFileInfo(path), EntryPass::RootItem, rules, &skip);
 }
 
 bool rebuildRootLists(RootLists* lists, const QString& desktopName)

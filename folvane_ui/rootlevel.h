@@ -56,9 +56,10 @@ QString rootEntryTestPath(const QString& path);
 // The path whose emptiness test stands for a node's: rootEntryTestPath for an
 // entry of the root level (its parent is Computer), else its own.
 QString emptinessTestPath(const TreeNode* node);
-// The kind a new root-level entry gets when a refresh finds it: a folder is
-// tested through its link, a file is NODE_FILE, anything else NODE_UNSET.
-ENUM_NODE_TYPE rootEntryType(const QString& path, const ListingRules& rules);
+// The kind a new root-level entry gets when a refresh finds it, before its
+// emptiness test: a folder (a link to one too) is NODE_DIR, to be tested at
+// emptinessTestPath, a file is NODE_FILE, anything else NODE_UNSET.
+ENUM_NODE_TYPE rootEntryKind(const QString& path, const ListingRules& rules);
 // Reads the root level again into lists; true when its paths are unchanged
 // (the lists then keep their names).
 bool rebuildRootLists(RootLists* lists, const QString& desktopName);

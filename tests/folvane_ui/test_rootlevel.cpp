@@ -15,6 +15,8 @@
 
 #include "base_ui/tools/controlsetting.h"
 #include "envguard.h"
+#include "folvane_ui/listingrules.h"
+#include "platform/folderreader.h"
 #include "platform/shellnamespace.h"
 #include "support/folvanewidgetprobe.h"
 #include "support/treeprobe.h"
@@ -552,6 +554,125 @@ TEST_F(RootLevelTest, MachineShellReadsTheDescriptionFile)
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_TRUE(actual[i] == expected[i]) << i << ": " << actual[i].path.toStdString();
+    }
+}
+
+// Where a read of the folder in the system's order meets name: the entries read
+// before it, "." and ".." included; -1 when it is not there.
+int RawPosition(const QString& folder, const QString& name)
+{
+    platform::FolderReader reader(QFile::encodeName(folder).toStdString());
+    const QByteArray wanted = QFile::encodeName(name);
+    for (int read = 0; reader.next(); ++read) {
+        if (wanted == reader.name()) {
+            return read;
+        }
+    }
+    return -1;
+}
+
+// The root level's emptiness tests read at most their budget of entries on the
+// GUI thread. A Desktop of just over the budget of hidden files (hidden items
+// off), and a Computer item, a link, whose only shown entry a read reaches
+// after more than the budget, have rows at once without an expander, under the
+// loading state; the loader thread's answers give the item its expander (read
+// through its link) and leave the Desktop without one. A refresh of Computer
+// tests the items it finds the same way.
+TEST_F(RootLevelTest, RootLevelTestsThatDoNotDecideInTimeEndOnTheLoaderThread)
+{
+    const int budget = folvane::kGuiTestBudget;
+    const auto hiddenFiles = [this](const QString& folder, int n) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int i = 0; i < n; ++i) {
+            QFile file(QStringLiteral("%1/.h%2").arg(folder).arg(i, 5, 10, QLatin1Char('0')));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.fileName().toStdString();
+        }
+    };
+    hiddenFiles(desktop(), budget + 16);
+    // A sub-folder among twice the budget of hidden files, placed after the budget
+    // in the system's order: made first (where the newest entries are read first),
+    // else made again under other names (in creation or hash order).
+    ASSERT_TRUE(QDir().mkpath(path("deep/s0")));
+    hiddenFiles(path("deep"), 2 * budget);
+    QString shown;
+    for (int k = 0; k < 64 && shown.isEmpty(); ++k) {
+        const QString name = QStringLiteral("s%1").arg(k);
+        if (k > 0) {
+            ASSERT_TRUE(QDir(path("deep")).rmdir(QStringLiteral("s%1").arg(k - 1)));
+            ASSERT_TRUE(QDir(path("deep")).mkdir(name));
+        }
+        if (RawPosition(path("deep"), name) >= budget) {
+            shown = name;
+        }
+    }
+    ASSERT_FALSE(shown.isEmpty()) << "no sub-folder name lands after the budget in this file system's order";
+    ASSERT_TRUE(QDir().mkpath(path("small/sub")));
+    ASSERT_TRUE(QFile::link(path("deep"), path("deep-link")));
+    ASSERT_TRUE(QFile::link(desktop(), path("desktop-link")));
+    const auto describe = [this](const QString& items) {
+        writeFile("computer.txt", items.toUtf8());
+        platform::SetShellNamespace(nullptr);
+    };
+    describe(QStringLiteral("Deep\t%1\nSmall\t%2\n").arg(path("deep-link"), path("small")));
+    EnvGuard computer("ZT_SHELL_COMPUTER", QFile::encodeName(path("computer.txt")));
+
+    CFolvaneWidget dialog(1, CHECK_ALL);
+    CFolvaneTreeProbe probe(dialog);
+    CFolvaneWidgetProbe view(dialog);
+    const auto controls = [&probe](bool disabled) {
+        for (CFolvaneItem* item : probe.items()) {
+            if (item->isItemDisabled() != disabled) {
+                return false;
+            }
+        }
+        return true;
+    };
+    probe.initRoots();
+    // The rows are there before the answers; only what decided in time has its kind.
+    EXPECT_TRUE(probe.loading());
+    EXPECT_EQ(probe.loadingNode(), probe.root());
+    EXPECT_TRUE(controls(true));
+    EXPECT_TRUE(probe.items().front()->isLoading());
+    const auto builtRows = [&](int deepType) {
+        return std::vector<Row>{{"Computer", "Computer", NODE_DIR, 0},
+                                {"Deep", path("deep-link"), deepType, 1},
+                                {"Small", path("small"), NODE_DIR, 1},
+                                {desktopName(), desktop(), NODE_EMPTY_DIR, 1}};
+    };
+    expectRows(view, builtRows(NODE_EMPTY_DIR));
+    ASSERT_TRUE(probe.waitLoaded());
+    EXPECT_TRUE(controls(false));
+    EXPECT_FALSE(probe.items().front()->isLoading());
+    expectRows(view, builtRows(NODE_DIR));
+    for (const TreeNode* node : probe.rows()) {
+        EXPECT_EQ(node->pRecord->eType, node->eType) << node->strPath.toStdString();
+    }
+    probe.openOrClose(true, probe.rowOf(path("deep-link")));
+    ASSERT_TRUE(probe.waitLoaded());
+    EXPECT_NE(probe.rowOf(path("deep-link/") + shown), -1);
+    probe.openOrClose(false, probe.rowOf(path("deep-link")));
+
+    // Items that a refresh of Computer finds: the folder itself and a link to the Desktop.
+    describe(QStringLiteral("Deep\t%1\nSmall\t%2\nAgain\t%3\nHidden\t%4\n")
+                 .arg(path("deep-link"), path("small"), path("deep"), path("desktop-link")));
+    probe.openOrClose(false, 0);
+    probe.openOrClose(true, 0);
+    EXPECT_TRUE(probe.loading());
+    EXPECT_TRUE(controls(true));
+    ASSERT_NE(probe.rowNode(path("deep")), nullptr);
+    ASSERT_NE(probe.rowNode(path("desktop-link")), nullptr);
+    EXPECT_EQ(probe.rowNode(path("deep"))->eType, NODE_EMPTY_DIR);
+    EXPECT_EQ(probe.rowNode(path("desktop-link"))->eType, NODE_EMPTY_DIR);
+    ASSERT_TRUE(probe.waitLoaded());
+    EXPECT_TRUE(controls(false));
+    expectRows(view, {{"Computer", "Computer", NODE_DIR, 0},
+                      {"Deep", path("deep-link"), NODE_DIR, 1},
+                      {"Small", path("small"), NODE_DIR, 1},
+                      {"Again", path("deep"), NODE_DIR, 1},
+                      {"Hidden", path("desktop-link"), NODE_EMPTY_DIR, 1},
+                      {desktopName(), desktop(), NODE_EMPTY_DIR, 1}});
+    for (const TreeNode* node : probe.rows()) {
+        EXPECT_EQ(node->pRecord->eType, node->eType) << node->strPath.toStdString();
     }
 }
 
