@@ -99,6 +99,11 @@ public:
             m_threads.emplace_back([this, t] {
                 for (int i = 0; !m_stop.load(); ++i) {
                     ZT_LOG_ERROR("Edges::Busy") << "busy " << t << " " << i;
+                    // Short pauses keep the log, and the lines waiting for the
+                    // worker, small; the threads still log in bursts at every fork.
+                    if (i % 8 == 7) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    }
                 }
             });
         }
