@@ -352,16 +352,15 @@ void AppendSlots::DropPending()
 void AppendSlots::ResetAfterFork()
 {
     // The parent's threads may have held the role, the sleepers' locks or been
-    // asleep in them: the child starts them afresh (the old ones are left as they
-    // are, never to be used).
+    // asleep in them: the child makes them afresh where they are, without
+    // allocating (the allocator's own locks may be as the parent's threads left them).
     const std::size_t used = g_used.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < used; ++i) {
         Slot& slot = g_slots[i];
         slot.tail.store(slot.head.load(std::memory_order_relaxed), std::memory_order_relaxed);
         slot.waiting.store(false, std::memory_order_relaxed);
         if (slot.sleeper) {
-            Sleeper* fresh = new (std::nothrow) Sleeper();
-            slot.sleeper = fresh ? fresh : slot.sleeper;
+            new (slot.sleeper) Sleeper();
         }
         if (&slot != t_claim.slot) {
             slot.claimed.store(false, std::memory_order_relaxed);
@@ -369,8 +368,8 @@ void AppendSlots::ResetAfterFork()
     }
     g_roleWaiters.store(0, std::memory_order_relaxed);
     g_slotWaiters.store(0, std::memory_order_relaxed);
-    if (g_roleSleeper.load(std::memory_order_relaxed)) {
-        g_roleSleeper.store(new (std::nothrow) Sleeper(), std::memory_order_relaxed);
+    if (Sleeper* sleeper = g_roleSleeper.load(std::memory_order_relaxed)) {
+        new (sleeper) Sleeper();
     }
     g_role.store(false, std::memory_order_release);
 }
