@@ -202,6 +202,20 @@ void EndWithExit()
 
 } // namespace
 
+namespace {
+
+// Set in a forked child of a threaded process: the leak sanitizer's exit check
+// would report what the parent's other threads own (their thread-local caches
+// are no roots in the child) and can block on an allocator lock one of them held.
+std::atomic<bool> g_noLeakCheck{false};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off()
+{
+    return g_noLeakCheck.load() ? 1 : 0;
+}
+
 // A child forked from a process that logs asynchronously has no worker of its
 // own: it writes its own lines as it logs them, whether it ends with exit or
 // _exit, and never the lines its parent still holds in memory.
@@ -213,12 +227,22 @@ TEST(LogEdges, AForkedChildOfAnAsynchronousWriterWritesItsOwnLines)
             "", RunInChild([&]() -> std::string {
                 ZT::Log::SetLogName(dir.wpath() + L"/app");
                 ZT::LogStream::SetAsync(true);
+                // The worker is started and idle before the fork: a thread inside the
+                // allocator at the fork leaves the child a held allocator lock under
+                // the address sanitizer, whose exit-time leak check then never ends.
+                ZT_LOG_ERROR("Edges::Parent") << "warm up";
+                ZT::LogStream::FlushAsync();
+                for (int i = 0;
+                     i < 2000 && CountEndingWith(DecodedFile(dir.file("app.out")), L"warm up") == 0; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
                 ZT_LOG_ERROR("Edges::Parent") << "parent before";
                 const pid_t child = ::fork();
                 if (child == 0) {
                     ::alarm(kForkedChildSeconds);
                     ZT_LOG_ERROR("Edges::Child") << "child a";
                     ZT_LOG_ERROR("Edges::Child") << "child b";
+                    g_noLeakCheck.store(true);
                     end();
                     ::_exit(0);
                 }
