@@ -60,8 +60,10 @@ ListedEntry ListedEntry::fromReader(platform::FolderReader* reader, const QStrin
     if ((entry.m_flags & (kDir | kFile)) == 0) {
         return entry;
     }
-    if (known != nullptr && (known->m_flags & ~kMayOpen) == entry.m_flags) {
-        entry.m_flags |= known->m_flags & kMayOpen;
+    // Only a yes is lent: an entry refused before has no row, and asked again it
+    // gets one once its mode lets the picker open it.
+    if (known != nullptr && known->m_flags == (entry.m_flags | kMayOpen)) {
+        entry.m_flags |= kMayOpen;
     } else if (kind == platform::EntryKind::Folder ? reader->mayEnter() : reader->mayRead()) {
         entry.m_flags |= kMayOpen;
     }

@@ -20,8 +20,8 @@ class ListedEntry
 {
 public:
     // The entry where a reader stands, under the name decodeAndFilter gave it. An
-    // entry of an earlier read under the same name and of the same kind lends its
-    // answer on access, which is then not asked again.
+    // entry of an earlier read under the same name and of the same kind that may
+    // be opened lends that answer, which is then not asked again.
     static ListedEntry fromReader(platform::FolderReader* reader, const QString& name,
                                   const ListedEntry* known = nullptr);
 

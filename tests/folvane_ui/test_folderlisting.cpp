@@ -451,6 +451,35 @@ void compareEverything()
 
 } // namespace
 
+// A changed folder is listed again from the one read: an entry that the picker
+// could not open before is asked again, so that a mode that now lets it in shows.
+void compareAfterChmod()
+{
+    Fixture fx;
+    ASSERT_TRUE(fx.valid());
+    fx.file("a.txt", 0);
+    fx.folder("d");
+    ASSERT_EQ(::chmod(fx.bytes("d").constData(), 0644), 0);
+    folvane::FolderListing listing;
+    ASSERT_TRUE(listing.read(fx.top(), 1));
+    ASSERT_EQ(::chmod(fx.bytes("a.txt").constData(), 0644), 0);
+    ASSERT_EQ(::chmod(fx.bytes("d").constData(), 0755), 0);
+    fx.file("b.txt");
+    folvane::FolderListing fresh;
+    folvane::FolderListing plain;
+    ASSERT_EQ(listing.reread(fx.top(), 1, &fresh), folvane::FolderListing::Reread::Listed);
+    ASSERT_TRUE(plain.read(fx.top(), 1));
+    ASSERT_EQ(fresh.entries().size(), plain.entries().size());
+    for (std::size_t i = 0; i < plain.entries().size(); ++i) {
+        EXPECT_EQ(answersOf(fresh, fresh.entries()[i]), answersOf(plain, plain.entries()[i]));
+    }
+}
+
+TEST(FolderListingTest, ARereadAsksAgainWhatWasRefusedAsAnUnprivilegedUser)
+{
+    RunUnprivileged([] { compareAfterChmod(); });
+}
+
 TEST(FolderListingTest, AnswersAsQFileInfoAsThisUser)
 {
     compareEverything();

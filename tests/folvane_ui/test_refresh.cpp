@@ -9,6 +9,7 @@
 #include "folvane_ui/folvanelisting.h"
 #include "pickerfixture.h"
 #include "support/folvanewidgetprobe.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -489,6 +490,22 @@ TEST_F(RefreshTest, ANewEntryIsClassifiedAsAFirstListingClassifiesIt)
     dialog.reset();
     open();
     script->run("expand .\nexpand d\nrows d d/a.txt d/b.txt");
+}
+
+// A file the first listing left out for its mode, readable now, gets its row when
+// the folder is refreshed for another change.
+TEST_F(RefreshTest, AnEntryLeftOutForItsModeIsAskedAgainWhenTheFolderChanges)
+{
+    RunUnprivileged([this] {
+        fixture.makeTree({"d/", "d/a.txt", "d/b.txt"});
+        const QByteArray b = QFile::encodeName(fixture.dataPath(QStringLiteral("d/b.txt")));
+        ASSERT_EQ(::chmod(b.constData(), 0), 0);
+        open();
+        script->run("expand .\nexpand d\nrows d d/a.txt\ncollapse d");
+        ASSERT_EQ(::chmod(b.constData(), 0644), 0);
+        fixture.touch(QStringLiteral("d/c.txt"));
+        script->run("expand d\nrows d d/a.txt d/b.txt d/c.txt");
+    });
 }
 
 TEST(RefreshListing, NothingButDotEntries)
