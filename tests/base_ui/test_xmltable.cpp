@@ -287,7 +287,9 @@ TEST(XmlTable, OnlyRegularFilesOfAtMost16MiBAreRead)
 // The bound counts what the reader that builds the entries expands: the first
 // of two declarations of a name, nothing of a declaration it does not read
 // (one after an external parameter entity), nothing of a reference inside a
-// declaration, and nothing of a declaration no entry uses.
+// declaration, and nothing of a declaration no entry uses; references in
+// attribute values and in what a parameter entity expands to; and each copy
+// of a default attribute that the DTD adds to an element.
 TEST(XmlTable, TheBoundCountsWhatTheReaderExpands)
 {
     if (base_ui_test::RunInOwnProcess()) {
@@ -328,6 +330,20 @@ TEST(XmlTable, TheBoundCountsWhatTheReaderExpands)
         {"two references sharing the bound",
          "<!ENTITY a \"" + x1000 + "\"><!ENTITY b \"" + QByteArray("&a;").repeated(500) + "\">", "&b;&b;", 0,
          std::string(1000000, 'x')},
+        {"references in an attribute value, 2,000,000,000 characters",
+         "<!ENTITY e \"" + QByteArray(100000, 'x') + "\">",
+         "c<t a=\"" + QByteArray("&e;").repeated(20000) + "\"/>", -1, ""},
+        {"references in an attribute value within the bound", "<!ENTITY e \"" + x1000 + "\">",
+         "c<t a=\"&e;&e;\"/>", 0, "c"},
+        {"a parameter entity expanding to references, 2,000,000,000 characters",
+         "<!ENTITY e \"" + QByteArray(10000, 'x') + "\"><!ENTITY % p \"<!ATTLIST t d CDATA '" +
+             QByteArray("&e;").repeated(100) + "'>\">" + QByteArray("%p;").repeated(2000),
+         "c", -1, ""},
+        {"a default attribute added to 1,000 elements",
+         "<!ATTLIST t d CDATA \"" + QByteArray(10000, 'x') + "\">", "c" + QByteArray("<t/>").repeated(1000),
+         -1, ""},
+        {"a default attribute added to 100 elements, within the bound",
+         "<!ATTLIST t d CDATA \"" + x1000 + "\">", "c" + QByteArray("<t/>").repeated(100), 0, "c"},
     };
     for (const Pool& pool : Pools()) {
         int id = 100;
