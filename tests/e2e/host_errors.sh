@@ -52,4 +52,9 @@ done
 for mode in 0 1 2; do
   expect_error "check-mode-$mode-passes" "cannot load" "$TMP/missing/folvane-host" --check-mode "$mode"
 done
+# The host's command line is its own before Qt sees it: an option's value that looks
+# like a Qt option stays that value, and what follows "--" is the host's (which takes
+# no arguments), never Qt's.
+expect_error value-like-qt-option "--check-mode needs a number" "$HOST" --check-mode -platform
+expect_error after-double-dash "unexpected argument --single" "$TMP/missing/folvane-host" -- --single
 echo "host_errors: passed"

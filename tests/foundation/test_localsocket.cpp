@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -618,6 +621,79 @@ TEST(LocalSocketServer, ListenOnANameALiveServerHoldsThrowsItsError)
     EXPECT_TRUE(SendOne(L"taken", "still served"));
     ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; }));
     EXPECT_EQ("still served", record.messages[0]);
+}
+
+TEST(LocalSocketServer, ListenAfterAFailedListenOpensThePipeAgain)
+{
+    PipeDir dir;
+    Record record;
+    Server server(L"retried", 1);
+    {
+        Record ownerRecord;
+        Server owner(L"retried", 1);
+        owner.Listen(&TakeMessage, &ownerRecord);
+        EXPECT_EQ(231, ErrorNumberOf([&] { server.Listen(&TakeMessage, &record); }));
+    }
+    // The owner is gone: the same server now gets the name and serves it.
+    server.Listen(&TakeMessage, &record);
+    EXPECT_TRUE(SendOne(L"retried", "second try"));
+    ASSERT_TRUE(WaitFor([&] { return record.MessageCount() == 1; }));
+    EXPECT_EQ("second try", record.messages[0]);
+}
+
+TEST(LocalSocketServer, NoDescriptorLeftForAnAcceptPausesTheListenerInsteadOfSpinning)
+{
+    PipeDir dir;
+    const std::string path = dir.folder() + "/nofds";
+    const std::string failure = testing_support::RunInChild([&]() -> std::string {
+        Record record;
+        Server server(L"nofds", 1);
+        server.Listen(&TakeMessage, &record);
+        if (!WaitFor([&] { return ::access(path.c_str(), F_OK) == 0; })) {
+            return "the server never listened";
+        }
+        // The client's socket is made first; then no descriptor is left, so
+        // every accept of it fails with EMFILE.
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit none = saved;
+        none.rlim_cur = static_cast<rlim_t>(lowestFree);
+        if (client < 0 || ::setrlimit(RLIMIT_NOFILE, &none) != 0) {
+            return "no client socket, or the descriptor limit cannot be lowered";
+        }
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            return "the client did not connect";
+        }
+        const auto cpuMs = [] {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+        };
+        const long long cpuBefore = cpuMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long long cpu = cpuMs() - cpuBefore;
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        // A listener that retried at once would take most of a core.
+        if (cpu > 150) {
+            return "the listener spun: " + std::to_string(cpu) + " ms of processor time in 500 ms";
+        }
+        // With descriptors again, the waiting client is accepted and served.
+        const bool written = ::write(client, "late", 4) == 4;
+        ::close(client);
+        if (!written || !WaitFor([&] { return record.MessageCount() == 1; })) {
+            return "the waiting client was not served";
+        }
+        std::lock_guard<std::mutex> guard(record.lock);
+        return record.messages[0] == "late" ? "" : "wrong message: " + record.messages[0];
+    });
+    EXPECT_EQ("", failure);
 }
 
 TEST(LocalSocketServer, ListenInAFolderAnotherUserOwnsThrowsItsError)
