@@ -509,3 +509,46 @@ TEST(LogEdges, AWriterWhoseLogIsDeletedUnderItAgainAndAgainGivesUp)
     EXPECT_EQ(std::string(), ReadBytes(out)) << "a line went into the last log";
     EXPECT_NE(std::string::npos, ReadBytes(errors).find("fails")) << ReadBytes(errors);
 }
+
+// A process started with its standard error closed gets the log's descriptor
+// there if nothing else takes it: what another part of the process prints to
+// its standard error while a line is written would go into the log. Printed
+// from the second line on, so that the first line's open has taken the number.
+TEST(LogEdges, WithStandardErrorClosedWhatIsPrintedThereStaysOutOfTheLog)
+{
+    constexpr std::size_t kLines = 1000;
+    TempDir dir;
+    const std::string out = dir.file("app.out");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(kForkedChildSeconds);
+        ::close(2);
+        ZT::Log::SetLogName(dir.wpath() + L"/app");
+        ZT::Log::SetTimeStamp(false);
+        bool written = ZT::Log::WriteOutLog(L"line");
+        std::atomic<bool> started{false};
+        std::atomic<bool> done{false};
+        std::thread printer([&started, &done] {
+            while (!done.load()) {
+                static_cast<void>(::write(2, "stray", 5));
+                started.store(true);
+            }
+        });
+        while (!started.load()) {
+            std::this_thread::yield();
+        }
+        for (std::size_t i = 1; i < kLines; ++i) {
+            written = ZT::Log::WriteOutLog(L"line") && written;
+        }
+        done.store(true);
+        printer.join();
+        ::_exit(written ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string bytes = ReadBytes(out);
+    EXPECT_EQ(std::string::npos, bytes.find("stray")) << "the log took what was printed to standard error";
+    EXPECT_EQ(kLines, LogLines(DecodedFile(out)).size());
+}
