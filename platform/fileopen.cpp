@@ -36,6 +36,27 @@ int Fail(int fd, int err)
     return Report(ErrorFromErrno(err));
 }
 
+// A closed standard stream's number is the next an open gets: what the process
+// prints there would go into the file. Such a descriptor is moved above them,
+// and the stream's number is held by /dev/null from then on.
+int AboveStandardStreams(int fd)
+{
+    if (fd > STDERR_FILENO) {
+        return fd;
+    }
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int err = errno;
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0 || ::dup2(null, fd) < 0) {
+        ::close(fd);
+    }
+    if (null >= 0 && null != fd) {
+        ::close(null);
+    }
+    errno = err;
+    return moved;
+}
+
 // flock, not fcntl: fcntl locks belong to the process and vanish on any close.
 // Another opener holds its lock for one line or one buffer: the conflict is
 // retried with short, growing pauses up to the bound, then reported as 13.
@@ -189,6 +210,10 @@ int OpenForWriting(const std::wstring& path, AppendOpen how, int* fd, OpenedFile
         if (descriptor < 0) {
             // ENXIO: a FIFO without a reader, opened for writing only.
             return Fail(-1, errno == ENXIO ? EACCES : errno);
+        }
+        descriptor = AboveStandardStreams(descriptor);
+        if (descriptor < 0) {
+            return Fail(-1, errno);
         }
         const int locked = Lock(descriptor, LOCK_EX);
         if (locked != 0) {

@@ -50,7 +50,8 @@ struct OpenedFile
 // FIFO, a device) is refused with 13, and its open never blocks. A file that
 // another process deleted between the open and the lock is opened again by its
 // name, so no bytes go into a file nobody can see. A file this call creates is
-// readable and writable by its owner only (0600).
+// readable and writable by its owner only (0600). A descriptor never takes a
+// closed standard stream's number: /dev/null is given that number instead.
 enum class AppendOpen
 {
     // The appending modes open for reading too, when the file's permissions allow it.

@@ -411,23 +411,30 @@ TEST(LogEdges, NewLogFilesAreTheOwnersOnly)
 
 namespace {
 
+// Whether the process holds a descriptor of path (a deleted file's is no longer one).
+bool IsOpenIn(pid_t pid, const std::string& path)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* fds = ::opendir(folder.c_str());
+    if (!fds) {
+        return false;
+    }
+    bool found = false;
+    while (dirent* entry = ::readdir(fds)) {
+        char target[4096];
+        const ssize_t n = ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        found = found || (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path);
+    }
+    ::closedir(fds);
+    return found;
+}
+
 // True once the process holds a descriptor of path (polled for a few seconds).
 bool WaitUntilOpenIn(pid_t pid, const std::string& path)
 {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     for (int i = 0; i < 5000; ++i) {
-        if (DIR* fds = ::opendir(folder.c_str())) {
-            bool found = false;
-            while (dirent* entry = ::readdir(fds)) {
-                char target[4096];
-                const ssize_t n =
-                    ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-                found = found || (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path);
-            }
-            ::closedir(fds);
-            if (found) {
-                return true;
-            }
+        if (IsOpenIn(pid, path)) {
+            return true;
         }
         ::usleep(1000);
     }
@@ -474,4 +481,98 @@ TEST(LogEdges, AWriterWhoseLogWasDeletedUnderItWritesIntoTheNewLog)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the line was not reported written";
     EXPECT_EQ(platform::WideToUtf16Le(L"after\r\n", 7), ReadBytes(out))
         << "the line reported written is not in the log";
+}
+
+// A log that another process keeps deleting between each open and its lock is
+// given up after a bounded number of opens: the line is reported not written
+// (and the failure printed) instead of the writer chasing the name for ever.
+TEST(LogEdges, AWriterWhoseLogIsDeletedUnderItAgainAndAgainGivesUp)
+{
+    TempDir dir;
+    const std::string out = dir.file("app.out");
+    const std::string errors = dir.file("errors.txt");
+    testing_support::WriteBytes(out, platform::WideToUtf16Le(L"old\r\n", 5));
+    int held = ::open(out.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX)) << "the rotating process's lock";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(kForkedChildSeconds);
+        ::close(held); // the parent's copy keeps the lock
+        const int printed = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(printed, 2);
+        ZT::Log::SetLogName(dir.wpath() + L"/app");
+        ZT::Log::SetTimeStamp(false);
+        ::_exit(ZT::Log::WriteOutLog(L"after") ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    // Each time the writer has the log open (and waits for its lock), a new file
+    // locked by this process takes its name and the old one is let go.
+    constexpr int kMostRotations = 400;
+    int rotations = 0;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && rotations < kMostRotations) {
+        if (!IsOpenIn(child, out)) {
+            ::usleep(200);
+            continue;
+        }
+        const std::string next = dir.file("next");
+        const int made = ::open(next.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(0, ::flock(made, LOCK_EX));
+        ASSERT_EQ(0, ::rename(next.c_str(), out.c_str()));
+        ::close(held);
+        held = made;
+        ++rotations;
+    }
+    ::close(held);
+    if (ended == 0) {
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    }
+    EXPECT_LT(rotations, kMostRotations) << "the writer never gave up";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the line was reported written";
+    EXPECT_EQ(std::string(), ReadBytes(out)) << "a line went into the last log";
+    EXPECT_NE(std::string::npos, ReadBytes(errors).find("fails")) << ReadBytes(errors);
+}
+
+// A process started with its standard error closed gets the log's descriptor
+// there if nothing else takes it: what another part of the process prints to
+// its standard error while a line is written would go into the log. Printed
+// from the second line on, so that the first line's open has taken the number.
+TEST(LogEdges, WithStandardErrorClosedWhatIsPrintedThereStaysOutOfTheLog)
+{
+    constexpr std::size_t kLines = 1000;
+    TempDir dir;
+    const std::string out = dir.file("app.out");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(kForkedChildSeconds);
+        ::close(2);
+        ZT::Log::SetLogName(dir.wpath() + L"/app");
+        ZT::Log::SetTimeStamp(false);
+        bool written = ZT::Log::WriteOutLog(L"line");
+        std::atomic<bool> started{false};
+        std::atomic<bool> done{false};
+        std::thread printer([&started, &done] {
+            while (!done.load()) {
+                static_cast<void>(::write(2, "stray", 5));
+                started.store(true);
+            }
+        });
+        while (!started.load()) {
+            std::this_thread::yield();
+        }
+        for (std::size_t i = 1; i < kLines; ++i) {
+            written = ZT::Log::WriteOutLog(L"line") && written;
+        }
+        done.store(true);
+        printer.join();
+        ::_exit(written ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string bytes = ReadBytes(out);
+    EXPECT_EQ(std::string::npos, bytes.find("stray")) << "the log took what was printed to standard error";
+    EXPECT_EQ(kLines, LogLines(DecodedFile(out)).size());
 }
